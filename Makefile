@@ -1,0 +1,26 @@
+# The two commands of the README: `make run` and `make test`. Both install what is missing first.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+
+.PHONY: run test deps native sanitize windows
+
+run: native windows
+	scripts/run.sh
+
+test: native sanitize windows
+	scripts/test.sh
+
+deps:
+	@scripts/deps.sh
+
+native: deps
+	@cmake --preset native >/dev/null
+	cmake --build build/native -j $(JOBS)
+
+sanitize: deps
+	@cmake --preset sanitize >/dev/null
+	cmake --build build/sanitize -j $(JOBS)
+
+windows: deps
+	@prefix=$$(scripts/openssl-windows.sh) && cmake --preset windows -DOPENSSL_WINDOWS_PREFIX="$$prefix" >/dev/null
+	cmake --build build/windows -j $(JOBS)

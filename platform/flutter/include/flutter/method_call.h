@@ -1,0 +1,27 @@
+#ifndef FLUTTER_METHOD_CALL_H_
+#define FLUTTER_METHOD_CALL_H_
+
+#include <memory>
+#include <string>
+
+namespace flutter {
+
+// A method name with optional arguments, as the application sent it.
+template <typename T>
+class MethodCall {
+ public:
+  MethodCall(const std::string& method_name, std::unique_ptr<T> arguments)
+      : method_name_(method_name), arguments_(std::move(arguments)) {}
+
+  const std::string& method_name() const { return method_name_; }
+  // Null when the call has no arguments.
+  const T* arguments() const { return arguments_.get(); }
+
+ private:
+  std::string method_name_;
+  std::unique_ptr<T> arguments_;
+};
+
+}  // namespace flutter
+
+#endif  // FLUTTER_METHOD_CALL_H_

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Builds OpenSSL's libcrypto for 64-bit Windows from Debian's openssl source package with the
+# mingw-w64 cross compiler, once per upstream version and build recipe, into a cache outside the
+# checkout. Prints the install prefix on stdout; everything else goes to stderr.
+#
+# Prefix layout: include/openssl/*.h, lib/libcrypto.dll.a (import library), bin/libcrypto-3-x64.dll.
+set -euo pipefail
+
+exec 3>&1 1>&2
+
+readonly cross_prefix=x86_64-w64-mingw32-
+# no-module links the legacy provider into libcrypto itself, so nothing has to be shipped beside the
+# DLL: a program loads it by name with OSSL_PROVIDER_load(NULL, "legacy").
+# The directories compiled into the DLL (configuration file, modules, engines) point to the places a
+# Windows installation of OpenSSL uses, which only an administrator can write; the Unix-style
+# defaults would name \usr\local\ssl on the current drive, which any user can create.
+readonly configure_options=(
+  mingw64 "--cross-compile-prefix=${cross_prefix}"
+  "--prefix=C:/Program Files/OpenSSL" "--openssldir=C:/Program Files/Common Files/SSL"
+  shared no-module no-tests
+)
+readonly dll_name=libcrypto-3-x64.dll
+readonly import_lib=libcrypto.dll.a
+readonly stamp_name=.complete
+
+log() { printf 'openssl-windows: %s\n' "$*"; }
+die() { log "error: $*"; exit 1; }
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+# Lines of `apt-get source --print-uris openssl`, empty when apt knows no source package.
+SourceUris() { apt-get source --print-uris -qq openssl 2>/dev/null || true; }
+
+# Adds deb-src entries for the configured Debian mirrors in a file of their own, leaving the
+# original sources untouched.
+AddDebSrcEntries() {
+  local sources=() lists=() f
+  for f in /etc/apt/sources.list.d/*.sources; do [ -f "$f" ] && sources+=("$f"); done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do [ -f "$f" ] && lists+=("$f"); done
+
+  local deb822='' oneline=''
+  if [ ${#sources[@]} -gt 0 ]; then
+    deb822=$(awk '
+      BEGIN { RS = "" }
+      {
+        types = uris = enabled = out = ""
+        n = split($0, lines, "\n")
+        for (i = 1; i <= n; i++) {
+          line = lines[i]
+          if (line ~ /^#/) continue
+          if (line ~ /^Types:/) { types = line; line = "Types: deb-src" }
+          else if (line ~ /^URIs:/) uris = line
+          else if (line ~ /^Enabled:/) enabled = line
+          out = out line "\n"
+        }
+        if (types ~ /[: ]deb( |$)/ && uris ~ /debian/ && enabled !~ /no/) printf "%s\n", out
+      }' "${sources[@]}")
+  fi
+  if [ ${#lists[@]} -gt 0 ]; then
+    oneline=$(sed -n -E 's/^[[:space:]]*deb([[:space:]]+(\[[^]]*\][[:space:]]+)?[^[:space:]]*debian)/deb-src\1/p' "${lists[@]}")
+  fi
+  [ -n "$deb822$oneline" ] || die "no Debian mirror found in the apt sources to add deb-src entries for"
+
+  if [ -n "$deb822" ]; then
+    log "adding /etc/apt/sources.list.d/debian-deb-src.sources"
+    printf '%s\n' "$deb822" | as_root tee /etc/apt/sources.list.d/debian-deb-src.sources >/dev/null
+  fi
+  if [ -n "$oneline" ]; then
+    log "adding /etc/apt/sources.list.d/debian-deb-src.list"
+    printf '%s\n' "$oneline" | as_root tee /etc/apt/sources.list.d/debian-deb-src.list >/dev/null
+  fi
+}
+
+# Fails unless the DLL imports system libraries only: a Windows machine has no mingw runtime DLLs.
+CheckImports() {
+  local dll=$1 name
+  while read -r name; do
+    case ${name,,} in
+      kernel32.dll | advapi32.dll | user32.dll | gdi32.dll | ws2_32.dll | crypt32.dll | msvcrt.dll) ;;
+      *) die "$dll imports $name, which a Windows machine may lack" ;;
+    esac
+  done < <("${cross_prefix}objdump" -p "$dll" | sed -n 's/^[[:space:]]*DLL Name: //p')
+}
+
+uris=$(SourceUris)
+if ! grep -q "openssl_[^ ']*\.orig\.tar\.gz " <<<"$uris"; then
+  if [ -z "$(apt-get indextargets 'Created-By: Sources')" ]; then
+    AddDebSrcEntries
+  fi
+  log "updating the apt package lists"
+  as_root apt-get update -qq
+  uris=$(SourceUris)
+fi
+orig=$(grep -o "openssl_[^ ']*\.orig\.tar\.gz " <<<"$uris" | head -n 1 | tr -d ' ') ||
+  die "apt offers no upstream tarball of openssl"
+version=${orig#openssl_}
+version=${version%.orig.tar.gz}
+
+recipe_hash=$({ printf '%s\n' "${configure_options[@]}"; cat "${BASH_SOURCE[0]}"; } | sha256sum | cut -c 1-12)
+cache_root=${TORQUENIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/torquenix}
+prefix=$cache_root/openssl-mingw64-$version-$recipe_hash
+
+if [ -f "$prefix/$stamp_name" ]; then
+  echo "$prefix" >&3
+  exit 0
+fi
+
+start=$SECONDS
+mkdir -p "$cache_root"
+# The work folder lies beside the prefix so that moving the finished install into place is atomic.
+work=$(mktemp -d "$cache_root/.openssl-build-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/download" "$work/prefix"
+
+log "fetching the source of openssl $version"
+# For the security suite the .dsc and the Debian patches may be missing while the upstream tarball
+# arrives; only the tarball is used.
+(cd "$work/download" && apt-get source --download-only openssl) || true
+[ -f "$work/download/$orig" ] || die "apt-get source did not deliver $orig"
+tar -xzf "$work/download/$orig" -C "$work"
+src=$work/openssl-$version
+[ -d "$src" ] || die "$orig did not unpack into openssl-$version"
+
+log "configuring: ${configure_options[*]}"
+(cd "$src" && perl ./Configure "${configure_options[@]}")
+# The import library's rule builds the DLL; the static library, libssl, the apps and the docs that
+# the usual targets add are not needed.
+log "building $dll_name"
+make -C "$src" -j2 build_generated
+make -C "$src" -j2 "$import_lib"
+CheckImports "$src/$dll_name"
+
+mkdir -p "$work/prefix/include/openssl" "$work/prefix/lib" "$work/prefix/bin"
+cp "$src"/include/openssl/*.h "$work/prefix/include/openssl/"
+cp "$src/$import_lib" "$work/prefix/lib/"
+cp "$src/$dll_name" "$work/prefix/bin/"
+touch "$work/prefix/$stamp_name"
+if ! mv -T "$work/prefix" "$prefix" 2>/dev/null; then
+  # Another run may have finished the same build first.
+  [ -f "$prefix/$stamp_name" ] || die "$prefix exists but holds no finished install"
+fi
+
+log "built openssl $version for Windows in $((SECONDS - start)) s"
+echo "$prefix" >&3

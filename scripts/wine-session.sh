@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs a command with a ready Wine prefix and an X display (a private Xvfb unless USE_DISPLAY=1 and DISPLAY is set).
+# Usage: wine-session.sh PREFIX_DIR COMMAND [ARGS...]
+set -euo pipefail
+prefix=$(realpath -m "$1"); shift
+
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
+
+xvfb_pid=
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+if [ "${USE_DISPLAY:-0}" != 1 ] || [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    break
+  done
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
+fi
+
+if [ ! -f "$prefix/system.reg" ]; then
+  echo "Creating Wine prefix $prefix" >&2
+  mkdir -p "$prefix"
+  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+
+"$@"
