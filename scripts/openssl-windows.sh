@@ -11,12 +11,13 @@ exec 3>&1 1>&2
 readonly cross_prefix=x86_64-w64-mingw32-
 # no-module links the legacy provider into libcrypto itself, so nothing has to be shipped beside the
 # DLL: a program loads it by name with OSSL_PROVIDER_load(NULL, "legacy").
-# The directories compiled into the DLL (configuration file, modules, engines) point to the places a
-# Windows installation of OpenSSL uses, which only an administrator can write; the Unix-style
-# defaults would name \usr\local\ssl on the current drive, which any user can create.
+# The directories compiled into the DLL (configuration file, modules, engines) lie under
+# C:/Program Files/OpenSSL, which only an administrator can write; the Unix-style defaults would
+# name \usr\local on the current drive, which any user can create. The target reads relative
+# --openssldir and --libdir against the prefix.
 readonly configure_options=(
   mingw64 "--cross-compile-prefix=${cross_prefix}"
-  "--prefix=C:/Program Files/OpenSSL" "--openssldir=C:/Program Files/Common Files/SSL"
+  "--prefix=C:/Program Files/OpenSSL" --openssldir=ssl --libdir=lib
   shared no-module no-tests
 )
 readonly dll_name=libcrypto-3-x64.dll
