@@ -15,14 +15,25 @@ extern "C" {
 
 typedef void (*FlutterDesktopDartReplyCallback)(const uint8_t* reply, size_t reply_size, void* user_data);
 
-// Sends |message| on |channel| as the application would. |reply| runs exactly once with the answer's
-// bytes; a channel nobody handles answers with no bytes.
+// Sends |message| on |channel| as the application would. |reply| (may be null) runs exactly once with
+// the answer's bytes: before this returns when the channel's handler answers at once, later when the
+// handler keeps the message and answers later. A channel nobody handles answers with no bytes at once;
+// a message still unanswered when the engine is destroyed is answered with no bytes then.
 FLUTTER_EXPORT void FlutterDesktopEngineSendFromDart(FlutterDesktopEngineRef engine,
                                                      const char* channel,
                                                      const uint8_t* message,
                                                      size_t message_size,
                                                      FlutterDesktopDartReplyCallback reply,
                                                      void* user_data);
+
+// The keys of the engine's registrar lookups so far, in call order and with repeats: how many there
+// were, and the |index|th (null past the end; valid while the engine lives). Lets the application
+// report how the desktop program registered its plugins.
+FLUTTER_EXPORT size_t FlutterDesktopEngineGetRegistrarLookupCount(FlutterDesktopEngineRef engine);
+FLUTTER_EXPORT const char* FlutterDesktopEngineGetRegistrarLookupKey(FlutterDesktopEngineRef engine, size_t index);
+
+// How many times the engine was asked to reload the system fonts.
+FLUTTER_EXPORT size_t FlutterDesktopEngineGetSystemFontReloadCount(FlutterDesktopEngineRef engine);
 
 #if defined(__cplusplus)
 }  // extern "C"

@@ -27,14 +27,17 @@ typedef struct {
 
 typedef void (*FlutterDesktopEngineCallback)(void* user_data);
 
-// Null when |properties| cannot describe an engine.
+// Copies |properties|. Null when they cannot describe an engine: |properties| or a path is null, or
+// dart_entrypoint_argv does not hold dart_entrypoint_argc strings.
 FLUTTER_EXPORT FlutterDesktopEngineRef
 FlutterDesktopEngineCreate(const FlutterDesktopEngineProperties* properties);
 
-// Destroys the engine and, before it, each plugin registrar (their destruction handlers run).
+// Destroys the engine and, before it, each plugin registrar in the order they were made (their
+// destruction handlers run). From its start no channel callback receives messages any more.
 FLUTTER_EXPORT bool FlutterDesktopEngineDestroy(FlutterDesktopEngineRef engine);
 
-// Starts the application; false when it cannot be loaded.
+// Starts the application at |entry_point| (null or empty: the one of the properties, else the
+// default one); false when it cannot be loaded or the engine runs already.
 FLUTTER_EXPORT bool FlutterDesktopEngineRun(FlutterDesktopEngineRef engine, const char* entry_point);
 
 // The registrar for |plugin_name|: the same one for the same name during the engine's life.
@@ -45,7 +48,7 @@ FLUTTER_EXPORT FlutterDesktopMessengerRef FlutterDesktopEngineGetMessenger(Flutt
 
 FLUTTER_EXPORT void FlutterDesktopEngineReloadSystemFonts(FlutterDesktopEngineRef engine);
 
-// |callback| runs once, when the next frame has been produced.
+// |callback| runs once, when the next frame has been produced; a later call replaces an earlier one.
 FLUTTER_EXPORT void FlutterDesktopEngineSetNextFrameCallback(FlutterDesktopEngineRef engine,
                                                              FlutterDesktopEngineCallback callback,
                                                              void* user_data);

@@ -13,8 +13,9 @@
 
 namespace flutter {
 
-// An engine instance for a project. It is "running" while it holds an engine handle: from Run (or
-// from being taken over by a view controller) until ShutDown.
+// An engine instance for a project. It is "running" while it holds an engine handle: from its
+// construction (when the engine library accepts the project) until ShutDown. Run starts the
+// application on it; registrars can be looked up before that.
 class FlutterEngine : public PluginRegistry {
  public:
   explicit FlutterEngine(const ProjectDescription& project);
@@ -24,6 +25,7 @@ class FlutterEngine : public PluginRegistry {
 
   // Starts the application at its default entry point, or at |entry_point| when given.
   bool Run(const char* entry_point = nullptr);
+  // Destroys the engine unless a view controller took it over; either way the object lets it go.
   void ShutDown();
 
   FlutterDesktopPluginRegistrarRef LookUpRegistrar(const std::string& key) override;
@@ -32,6 +34,8 @@ class FlutterEngine : public PluginRegistry {
   // |callback| runs once, at the next frame; a later call replaces an earlier callback.
   void SetNextFrameCallback(std::function<void()> callback);
 
+  // The engine's messenger, for as long as the engine lives; null when the engine library did not
+  // accept the project.
   BinaryMessenger* messenger();
 
   // The engine handle, without giving up ownership; null when not running.

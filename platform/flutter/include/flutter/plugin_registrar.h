@@ -3,6 +3,7 @@
 
 #include <flutter_plugin_registrar.h>
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -40,8 +41,9 @@ class PluginRegistrar {
   std::set<std::unique_ptr<Plugin>> plugins_;
 };
 
-// One wrapper per engine registrar handle for the whole process, deleted when the engine reports
-// that it destroyed the registrar.
+// One wrapper per engine registrar handle for the whole process (for each module that links the
+// wrapper, as with any static library), deleted when the engine reports that it destroyed the registrar.
+// The manager installs its own destruction handler on each handle it wraps.
 class PluginRegistrarManager {
  public:
   static PluginRegistrarManager* GetInstance();
@@ -62,6 +64,8 @@ class PluginRegistrarManager {
   PluginRegistrar* Find(FlutterDesktopPluginRegistrarRef registrar) const;
   void Adopt(FlutterDesktopPluginRegistrarRef registrar, std::unique_ptr<PluginRegistrar> wrapper);
   static void OnRegistrarDestroyed(FlutterDesktopPluginRegistrarRef registrar);
+
+  std::map<FlutterDesktopPluginRegistrarRef, std::unique_ptr<PluginRegistrar>> registrars_;
 };
 
 }  // namespace flutter

@@ -1,0 +1,10 @@
+#include "registrar.h"
+
+FlutterDesktopMessengerRef FlutterDesktopPluginRegistrarGetMessenger(FlutterDesktopPluginRegistrarRef registrar) {
+  return registrar->messenger;
+}
+
+void FlutterDesktopPluginRegistrarSetDestructionHandler(FlutterDesktopPluginRegistrarRef registrar,
+                                                        FlutterDesktopOnPluginRegistrarDestroyed callback) {
+  registrar->destruction_handler = callback;
+}

@@ -1,0 +1,30 @@
+#include "binary_messenger_impl.h"
+
+#include <utility>
+
+namespace flutter {
+
+void BinaryMessengerImpl::SetMessageHandler(const std::string& channel, BinaryMessageHandler handler) {
+  if (!handler) {
+    handlers_.erase(channel);
+    FlutterDesktopMessengerSetCallback(messenger_, channel.c_str(), nullptr, nullptr);
+    return;
+  }
+  handlers_.insert_or_assign(channel, std::make_shared<const BinaryMessageHandler>(std::move(handler)));
+  FlutterDesktopMessengerSetCallback(messenger_, channel.c_str(), ForwardMessage, this);
+}
+
+void BinaryMessengerImpl::ForwardMessage(FlutterDesktopMessengerRef messenger,
+                                         const FlutterDesktopMessage* message,
+                                         void* user_data) {
+  auto* self = static_cast<BinaryMessengerImpl*>(user_data);
+  // The engine calls this only for channels that have an entry: both are set and removed together.
+  const std::shared_ptr<const BinaryMessageHandler> handler = self->handlers_.find(message->channel)->second;
+  const FlutterDesktopMessageResponseHandle* response_handle = message->response_handle;
+  (*handler)(message->message, message->message_size,
+             [messenger, response_handle](const uint8_t* reply, size_t reply_size) {
+               FlutterDesktopMessengerSendResponse(messenger, response_handle, reply, reply_size);
+             });
+}
+
+}  // namespace flutter
