@@ -1,6 +1,7 @@
 #ifndef FLUTTER_ENCODABLE_VALUE_H_
 #define FLUTTER_ENCODABLE_VALUE_H_
 
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -41,8 +42,10 @@ class EncodableValue : public EncodableVariant {
 
   bool IsNull() const { return std::holds_alternative<std::monostate>(*this); }
 
-  friend bool operator<(const EncodableValue& lhs, const EncodableValue& rhs) {
-    return static_cast<const EncodableVariant&>(lhs) < static_cast<const EncodableVariant&>(rhs);
+  // Declared as <=> rather than <: with a < of its own, g++ 12 in C++20 loops deciding whether
+  // the variant's <=> applies (which needs the lists' <=>, which needs this type's) and fails.
+  friend std::partial_ordering operator<=>(const EncodableValue& lhs, const EncodableValue& rhs) {
+    return static_cast<const EncodableVariant&>(lhs) <=> static_cast<const EncodableVariant&>(rhs);
   }
   friend bool operator==(const EncodableValue& lhs, const EncodableValue& rhs) {
     return static_cast<const EncodableVariant&>(lhs) == static_cast<const EncodableVariant&>(rhs);
