@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "launch.h"
+#include "trace.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ FlutterDesktopEngine::~FlutterDesktopEngine() {
   auto going = std::move(registrars);
   for (auto& registrar : going) registrar.reset();
   messenger.AnswerWaiting();
+  TraceEngineEvent("EngineDestroyed");
 }
 
 FlutterDesktopPluginRegistrar* FlutterDesktopEngine::LookUpRegistrar(std::string_view key) {
@@ -75,6 +77,7 @@ FlutterDesktopMessengerRef FlutterDesktopEngineGetMessenger(FlutterDesktopEngine
 
 void FlutterDesktopEngineReloadSystemFonts(FlutterDesktopEngineRef engine) {
   ++engine->system_font_reloads;
+  TraceEngineEvent("ReloadSystemFonts");
 }
 
 void FlutterDesktopEngineSetNextFrameCallback(FlutterDesktopEngineRef engine,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "messenger.h"
+#include "trace.h"
 
 // The registrar of one plugin key. The engine owns it; its destruction handler runs when it goes.
 struct FlutterDesktopPluginRegistrar {
@@ -15,6 +16,7 @@ struct FlutterDesktopPluginRegistrar {
       : key(std::move(key)), messenger(messenger) {}
   ~FlutterDesktopPluginRegistrar() {
     if (destruction_handler != nullptr) destruction_handler(this);
+    TraceEngineEvent("RegistrarDestroyed " + key);
   }
   FlutterDesktopPluginRegistrar(const FlutterDesktopPluginRegistrar&) = delete;
   FlutterDesktopPluginRegistrar& operator=(const FlutterDesktopPluginRegistrar&) = delete;
