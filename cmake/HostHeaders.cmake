@@ -1,0 +1,20 @@
+# Header-only libraries of the build machine (nlohmann/json, CLI11) for the Windows build. Only their
+# own folders are linked into one build-tree include directory, so that no other Linux header can
+# take the place of a Windows one.
+#
+# torquenix_host_headers(<target> <folder>...): puts /usr/include/<folder> on <target>'s include path.
+include_guard(GLOBAL)
+
+function(torquenix_host_headers target)
+  set(host_headers ${CMAKE_BINARY_DIR}/host-headers)
+  file(MAKE_DIRECTORY ${host_headers})
+  foreach(folder IN LISTS ARGN)
+    if(NOT IS_DIRECTORY /usr/include/${folder})
+      message(FATAL_ERROR "/usr/include/${folder} is missing: run scripts/deps.sh")
+    endif()
+    if(NOT EXISTS ${host_headers}/${folder})
+      file(CREATE_LINK /usr/include/${folder} ${host_headers}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${target} SYSTEM PRIVATE ${host_headers})
+endfunction()

@@ -1,0 +1,101 @@
+#include "certificate_request.h"
+
+#include <flutter/encodable_value.h>
+#include <flutter/method_call.h>
+#include <flutter/standard_method_codec.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "environment.h"
+#include "input_bytes.h"
+#include "json_reply.h"
+
+namespace {
+
+constexpr char kChannelName[] = "vexolt";
+constexpr char kMethodName[] = "getCertificate";
+
+std::vector<uint8_t> EncodeCertificateCall(const std::string& bundle, const std::string& password) {
+  using flutter::EncodableValue;
+  const flutter::MethodCall<EncodableValue> call(
+      kMethodName, std::make_unique<EncodableValue>(flutter::EncodableMap{
+                       {EncodableValue("certificate"), EncodableValue(std::vector<uint8_t>(bundle.begin(), bundle.end()))},
+                       {EncodableValue("password"), EncodableValue(password)},
+                   }));
+  return std::move(*flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(call));
+}
+
+// Where the answer lands. It lives as long as the library, because a handler that kept the message
+// may answer after the request gave up waiting (at the latest while the engine is destroyed, which
+// happens before the engine unloads this library).
+std::optional<std::vector<uint8_t>> last_reply;
+
+void KeepReply(const uint8_t* reply, size_t reply_size, void*) {
+  last_reply.emplace(reply, reply + reply_size);
+}
+
+// "2031-05-17 09:30:00 UTC" for a count of seconds since 1970 in decimal; the text itself when it is
+// not such a count.
+std::string ExpiryText(const std::string& seconds_text) {
+  int64_t seconds = 0;
+  const char* end = seconds_text.data() + seconds_text.size();
+  const auto [stop, error] = std::from_chars(seconds_text.data(), end, seconds);
+  if (error != std::errc() || stop != end) return seconds_text;
+
+  using namespace std::chrono;
+  const sys_seconds moment{std::chrono::seconds(seconds)};
+  const sys_days day = floor<days>(moment);
+  const year_month_day date(day);
+  const hh_mm_ss time(moment - day);
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
+std::string TextAt(const nlohmann::ordered_json& object, const char* key) {
+  const auto entry = object.find(key);
+  return entry != object.end() && entry->is_string() ? entry->get<std::string>() : "?";
+}
+
+std::vector<std::string> CardLines(const nlohmann::ordered_json& reply) {
+  if (const auto result = reply.find("result"); result != reply.end() && result->is_object()) {
+    return {"Titular: " + TextAt(*result, "subject"), "Validade: " + ExpiryText(TextAt(*result, "expirationTime"))};
+  }
+  if (const auto error = reply.find("error"); error != reply.end() && error->is_object()) {
+    return {"Erro " + TextAt(*error, "code") + ": " + TextAt(*error, "message")};
+  }
+  return {"O plugin não atende \"getCertificate\"."};
+}
+
+}  // namespace
+
+CertificateOutcome RequestCertificate(const FlutterStandinEngineServices& services) {
+  const std::optional<std::string> bundle_path = EnvironmentVariable(L"STANDIN_CERTIFICATE");
+  if (!bundle_path) return {nullptr, {"Nenhum certificado solicitado."}};
+  const std::optional<std::string> bundle = ReadFileBytes(*bundle_path);
+  if (!bundle) return {nullptr, {"Não foi possível ler " + *bundle_path}};
+  std::string password;
+  if (const std::optional<std::string> password_path = EnvironmentVariable(L"STANDIN_PASSWORD_FILE")) {
+    const std::optional<std::string> password_file = ReadFileBytes(*password_path);
+    if (!password_file) return {nullptr, {"Não foi possível ler " + *password_path}};
+    password = WithoutLineEnd(*password_file);
+  }
+
+  const std::vector<uint8_t> message = EncodeCertificateCall(*bundle, password);
+  last_reply.reset();
+  services.send(services.context, kChannelName, message.data(), message.size(), KeepReply, nullptr);
+  JsonReply answer;
+  if (!last_reply || !flutter::StandardMethodCodec::GetInstance().DecodeAndProcessResponseEnvelope(
+                         last_reply->data(), last_reply->size(), &answer)) {
+    return {nullptr, {"Sem resposta legível do plugin."}};
+  }
+  return {answer.json(), CardLines(answer.json())};
+}
