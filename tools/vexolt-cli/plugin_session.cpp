@@ -1,0 +1,51 @@
+#include "plugin_session.h"
+
+#include <flutter/encodable_value.h>
+#include <flutter/method_call.h>
+#include <flutter/standard_method_codec.h>
+#include <flutter_dart_side.h>
+#include <vexolt_plugin/vexolt_plugin.h>
+
+#include <utility>
+
+namespace {
+
+constexpr char kChannelName[] = "vexolt";
+// The key under which the desktop program asks the engine for the plugin's registrar.
+constexpr char kRegistrarKey[] = "VexoltPlugin";
+
+void KeepReply(const uint8_t* reply, size_t reply_size, void* user_data) {
+  static_cast<std::vector<std::vector<uint8_t>>*>(user_data)->emplace_back(reply, reply + reply_size);
+}
+
+}  // namespace
+
+std::unique_ptr<PluginSession> PluginSession::Start() {
+  // No application binary is loaded: this process is the application's end of the channels.
+  const FlutterDesktopEngineProperties properties{L"", L"", L"", nullptr, 0, nullptr};
+  EnginePtr engine(FlutterDesktopEngineCreate(&properties));
+  if (!engine || !FlutterDesktopEngineRun(engine.get(), nullptr)) {
+    return nullptr;
+  }
+  VexoltPluginRegisterWithRegistrar(FlutterDesktopEngineGetPluginRegistrar(engine.get(), kRegistrarKey));
+  return std::unique_ptr<PluginSession>(new PluginSession(std::move(engine)));
+}
+
+std::vector<std::vector<uint8_t>> PluginSession::Send(const std::vector<uint8_t>& message) {
+  replies_.clear();
+  FlutterDesktopEngineSendFromDart(engine_.get(), kChannelName, message.data(), message.size(), KeepReply,
+                                   &replies_);
+  return std::exchange(replies_, {});
+}
+
+std::vector<uint8_t> EncodeCertificateCall(const std::string& method,
+                                           const std::vector<uint8_t>& bundle,
+                                           const std::string& password) {
+  using flutter::EncodableValue;
+  const flutter::MethodCall<EncodableValue> call(
+      method, std::make_unique<EncodableValue>(flutter::EncodableMap{
+                  {EncodableValue("certificate"), EncodableValue(bundle)},
+                  {EncodableValue("password"), EncodableValue(password)},
+              }));
+  return std::move(*flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(call));
+}

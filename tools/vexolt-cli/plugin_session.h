@@ -1,0 +1,41 @@
+#ifndef VEXOLT_CLI_PLUGIN_SESSION_H_
+#define VEXOLT_CLI_PLUGIN_SESSION_H_
+
+#include <flutter_desktop_engine.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// An engine with the certificate plugin registered the way the desktop program registers it, and
+// the application's end of the "vexolt" channel.
+class PluginSession {
+ public:
+  // Null when the engine cannot be created or started.
+  static std::unique_ptr<PluginSession> Start();
+
+  // Sends |message| on "vexolt" as the application does and gives every reply that came back before
+  // this returns: exactly one when the plugin keeps its promise.
+  std::vector<std::vector<uint8_t>> Send(const std::vector<uint8_t>& message);
+
+ private:
+  struct EngineDestroyer {
+    void operator()(FlutterDesktopEngineRef engine) const { FlutterDesktopEngineDestroy(engine); }
+  };
+  using EnginePtr = std::unique_ptr<FlutterDesktopEngine, EngineDestroyer>;
+
+  explicit PluginSession(EnginePtr engine) : engine_(std::move(engine)) {}
+
+  // Where the engine's reply callback puts the answers. Declared before the engine so that an answer
+  // the engine gives while it is destroyed still has somewhere to go.
+  std::vector<std::vector<uint8_t>> replies_;
+  EnginePtr engine_;
+};
+
+// The standard-codec method call |method| with the map {"certificate": |bundle|, "password": |password|}.
+std::vector<uint8_t> EncodeCertificateCall(const std::string& method,
+                                           const std::vector<uint8_t>& bundle,
+                                           const std::string& password);
+
+#endif  // VEXOLT_CLI_PLUGIN_SESSION_H_
