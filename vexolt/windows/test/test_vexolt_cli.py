@@ -32,7 +32,9 @@ from fixtures import Bundle, Fixtures, openssl, openssl_end_date, utc  # noqa: E
 
 SCRATCH = "cert_temp.pfx"
 KEY_ORDER = ["chainCertBase64", "expirationTime", "privateKeyCertBase64", "rootCertBase64", "subject"]
-TIME_ZONES = ["UTC", "America/Sao_Paulo"]
+# Sao Paulo, three hours west of UTC without daylight saving, by name and in POSIX form: the Windows C
+# runtime reads the TZ variable itself and understands only the second (Wine's own clock follows both).
+TIME_ZONES = ["UTC", "America/Sao_Paulo", "<-03>3"]
 BAD_PASSWORD = ("BAD_PASSWORD", "Invalid password")
 UNREADABLE_FILE = ("CERTIFICATE_ERROR", "Couldn't read the certificate file")
 NOT_PKCS12 = ("CERTIFICATE_ERROR", "Couldn't embed the certificate")
