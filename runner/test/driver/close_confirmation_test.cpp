@@ -1,0 +1,108 @@
+// WM_CLOSE makes TORQUENIX.exe ask "Sair" with Yes and No: No leaves the window as it was, Yes ends the
+// program with exit code 0.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "child_process.h"
+#include "desktop_windows.h"
+#include "torquenix_under_test.h"
+
+namespace {
+
+constexpr wchar_t kDialogClass[] = L"#32770";
+
+struct ChildControl {
+  HWND window;
+  int id;
+  std::wstring class_name;
+  std::wstring text;
+  LONG style;
+  bool visible;
+};
+
+std::vector<ChildControl> ControlsOf(HWND dialog) {
+  std::vector<HWND> children;
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM windows) {
+        reinterpret_cast<std::vector<HWND>*>(windows)->push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&children));
+  std::vector<ChildControl> controls;
+  for (const HWND child : children) {
+    controls.push_back({child, GetDlgCtrlID(child), ClassNameOf(child), TitleOf(child),
+                        GetWindowLongW(child, GWL_STYLE), IsWindowVisible(child) != FALSE});
+  }
+  return controls;
+}
+
+class CloseConfirmationTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(torquenix.Started());
+    window = WaitForVisibleWindow(torquenix.Id(), kWindowClass);
+    ASSERT_NE(window, nullptr);
+    outer_rect = OuterRectOf(window);
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    box = WaitForVisibleWindow(torquenix.Id(), kDialogClass);
+    ASSERT_NE(box, nullptr);
+  }
+
+  // Answers the box as a click on the button |id| would.
+  void Answer(int id) {
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
+  }
+
+  ChildProcess torquenix{TorquenixCommandLine()};
+  HWND window = nullptr;
+  RECT outer_rect{};
+  HWND box = nullptr;
+};
+
+TEST_F(CloseConfirmationTest, AsksSairWithTheQuestionAndYesAndNo) {
+  EXPECT_EQ(TitleOf(box), L"Sair");
+  EXPECT_EQ(GetWindow(box, GW_OWNER), window);
+  const std::vector<ChildControl> controls = ControlsOf(box);
+
+  std::vector<std::wstring> texts;
+  std::set<int> buttons;
+  bool shows_icon = false;
+  for (const ChildControl& control : controls) {
+    if (!control.visible) {
+      continue;
+    }
+    if (_wcsicmp(control.class_name.c_str(), L"Static") == 0) {
+      texts.push_back(control.text);
+      shows_icon = shows_icon || (control.style & SS_TYPEMASK) == SS_ICON;
+    } else if (_wcsicmp(control.class_name.c_str(), L"Button") == 0) {
+      buttons.insert(control.id);
+    }
+  }
+  EXPECT_NE(std::find(texts.begin(), texts.end(), L"Tem certeza que deseja sair do sistema?"), texts.end());
+  EXPECT_EQ(buttons, (std::set<int>{IDYES, IDNO}));
+  EXPECT_TRUE(shows_icon);
+}
+
+TEST_F(CloseConfirmationTest, NoLeavesTheWindowAsItWas) {
+  Answer(IDNO);
+  ASSERT_TRUE(WaitUntil([this] { return !IsWindow(box); }));
+  EXPECT_TRUE(IsWindow(window));
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(TitleOf(window), kWindowTitle);
+  const RECT rect = OuterRectOf(window);
+  EXPECT_TRUE(EqualRect(&rect, &outer_rect));
+  EXPECT_EQ(torquenix.WaitForExit(0), std::nullopt);
+}
+
+TEST_F(CloseConfirmationTest, YesEndsTheProgramWithExitCodeZero) {
+  Answer(IDYES);
+  EXPECT_EQ(torquenix.WaitForExit(kPatienceMs), 0u);
+  EXPECT_FALSE(IsWindow(window));
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// TORQUENIX.exe joins the console of the program that started it; under a debugger with no console to
+// join it opens one of its own, to which standard output and error then go.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "desktop_windows.h"
+#include "torquenix_under_test.h"
+#include "win32_handles.h"
+
+namespace {
+
+std::vector<DWORD> ProcessesOfOurConsole() {
+  std::vector<DWORD> processes(64);
+  processes.resize(GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())));
+  return processes;
+}
+
+bool Contains(const std::vector<DWORD>& processes, DWORD process_id) {
+  for (const DWORD process : processes) {
+    if (process == process_id) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The text of the console the driver is attached to, row after row.
+std::wstring ConsoleText() {
+  const UniqueKernelHandle output(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                              nullptr));
+  CONSOLE_SCREEN_BUFFER_INFO buffer{};
+  if (output.get() == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(output.get(), &buffer)) {
+    return {};
+  }
+  std::wstring text(static_cast<size_t>(buffer.dwSize.X) * buffer.dwSize.Y, L' ');
+  DWORD read = 0;
+  ReadConsoleOutputCharacterW(output.get(), text.data(), static_cast<DWORD>(text.size()), COORD{0, 0}, &read);
+  text.resize(read);
+  return text;
+}
+
+// Leaves the driver without a console for the test. Afterwards it leaves whatever console the test
+// attached, and puts back the standard handles, which joining a console replaces: programs started
+// later would otherwise inherit handles of a console that is gone.
+class WithoutConsole {
+ public:
+  WithoutConsole()
+      : standard_handles{GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                         GetStdHandle(STD_ERROR_HANDLE)} {
+    FreeConsole();
+  }
+  ~WithoutConsole() {
+    FreeConsole();
+    SetStdHandle(STD_INPUT_HANDLE, standard_handles[0]);
+    SetStdHandle(STD_OUTPUT_HANDLE, standard_handles[1]);
+    SetStdHandle(STD_ERROR_HANDLE, standard_handles[2]);
+  }
+
+ private:
+  HANDLE standard_handles[3];
+};
+
+TEST(ConsoleTest, StartedFromAConsoleTheProgramJoinsIt) {
+  const WithoutConsole clean;
+  ASSERT_TRUE(AllocConsole());
+  // Wine hands its console to a GUI program too; Windows does not, and the program has to ask for it.
+  ChildProcess torquenix(TorquenixCommandLine(), DETACHED_PROCESS);
+  ASSERT_TRUE(torquenix.Started());
+  ASSERT_NE(WaitForVisibleWindow(torquenix.Id(), kWindowClass), nullptr);
+  EXPECT_TRUE(Contains(ProcessesOfOurConsole(), torquenix.Id()));
+}
+
+// Runs TORQUENIX.exe under this process as its debugger, on a thread of its own because the debug
+// events go to the thread that started the program.
+class DebuggedTorquenix {
+ public:
+  DebuggedTorquenix() {
+    std::promise<DWORD> started;
+    process_id = started.get_future();
+    debugger = std::thread([this, started = std::move(started)]() mutable {
+      ChildProcess torquenix(TorquenixCommandLine(), DEBUG_ONLY_THIS_PROCESS);
+      started.set_value(torquenix.Id());
+      if (torquenix.Started()) {
+        HandleDebugEventsUntilExit();
+      }
+    });
+    id = process_id.get();
+  }
+
+  ~DebuggedTorquenix() {
+    const UniqueKernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, id));
+    if (process) {
+      TerminateProcess(process.get(), 0xdead);
+    }
+    debugger.join();
+  }
+
+  DWORD Id() const { return id; }
+
+ private:
+  static void HandleDebugEventsUntilExit() {
+    for (;;) {
+      DEBUG_EVENT event{};
+      if (!WaitForDebugEvent(&event, kPatienceMs)) {
+        return;
+      }
+      DWORD continuation = DBG_CONTINUE;
+      if (event.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT) {
+        CloseHandle(event.u.CreateProcessInfo.hFile);
+      } else if (event.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT) {
+        CloseHandle(event.u.LoadDll.hFile);
+      } else if (event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT &&
+                 event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT) {
+        continuation = DBG_EXCEPTION_NOT_HANDLED;
+      }
+      ContinueDebugEvent(event.dwProcessId, event.dwThreadId, continuation);
+      if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) {
+        return;
+      }
+    }
+  }
+
+  std::future<DWORD> process_id;
+  std::thread debugger;
+  DWORD id = 0;
+};
+
+TEST(ConsoleTest, UnderADebuggerWithoutAConsoleTheProgramOpensItsOwn) {
+  const WithoutConsole clean;
+  const DebuggedTorquenix torquenix;
+  ASSERT_NE(torquenix.Id(), 0u);
+  ASSERT_NE(WaitForVisibleWindow(torquenix.Id(), kWindowClass), nullptr);
+  ASSERT_TRUE(AttachConsole(torquenix.Id()));
+  const std::vector<DWORD> processes = ProcessesOfOurConsole();
+  EXPECT_TRUE(Contains(processes, torquenix.Id()));
+  EXPECT_TRUE(Contains(processes, GetCurrentProcessId()));
+}
+
+TEST(ConsoleTest, DebugConsoleReceivesStandardOutputAndError) {
+  const WithoutConsole clean;
+  ChildProcess probe(BesideThisProgram(L"startup_probe.exe") + L" console");
+  ASSERT_TRUE(probe.Started());
+  ASSERT_TRUE(WaitUntil([&] { return AttachConsole(probe.Id()) != FALSE; }));
+  const std::vector<std::wstring> lines = {
+      L"probe: C standard output",
+      L"probe: C standard error",
+      L"probe: C++ standard output",
+      L"probe: C++ standard error",
+  };
+  std::wstring text;
+  const bool all_written = WaitUntil([&] {
+    text = ConsoleText();
+    for (const std::wstring& line : lines) {
+      if (text.find(line) == std::wstring::npos) {
+        return false;
+      }
+    }
+    return true;
+  });
+  EXPECT_TRUE(all_written) << "console text: " << std::string(text.begin(), text.end());
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "desktop_windows.h"
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeout_ms) {
+  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+  for (;;) {
+    ProcessPendingMessages();
+    if (condition()) {
+      return true;
+    }
+    if (GetTickCount64() >= deadline) {
+      return false;
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+void ProcessPendingMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+std::wstring ClassNameOf(HWND window) {
+  wchar_t name[256];
+  return std::wstring(name, static_cast<size_t>(GetClassNameW(window, name, 256)));
+}
+
+std::wstring TitleOf(HWND window) {
+  wchar_t title[256];
+  return std::wstring(title, static_cast<size_t>(GetWindowTextW(window, title, 256)));
+}
+
+DWORD ProcessOf(HWND window) {
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(window, &process_id);
+  return process_id;
+}
+
+RECT OuterRectOf(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect;
+}
+
+std::vector<HWND> TopLevelWindows(DWORD process_id, const std::wstring& class_name) {
+  std::vector<HWND> all;
+  EnumWindows(
+      [](HWND window, LPARAM windows) {
+        reinterpret_cast<std::vector<HWND>*>(windows)->push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  std::vector<HWND> matching;
+  for (const HWND window : all) {
+    if ((process_id == 0 || ProcessOf(window) == process_id) &&
+        (class_name.empty() || ClassNameOf(window) == class_name)) {
+      matching.push_back(window);
+    }
+  }
+  return matching;
+}
+
+HWND WaitForVisibleWindow(DWORD process_id, const std::wstring& class_name) {
+  HWND found = nullptr;
+  WaitUntil([&] {
+    const std::vector<HWND> windows = TopLevelWindows(process_id, class_name);
+    found = windows.size() == 1 && IsWindowVisible(windows.front()) ? windows.front() : nullptr;
+    return found != nullptr;
+  });
+  return found;
+}

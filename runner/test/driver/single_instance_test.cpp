@@ -1,0 +1,136 @@
+// A second start of TORQUENIX.exe: it exits with code 1 without a window of its own and brings the
+// running copy's window forward, but never a window of the same class in some other program.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "desktop_windows.h"
+#include "dwm_call_log.h"
+#include "torquenix_under_test.h"
+#include "win32_handles.h"
+
+namespace {
+
+// Brings a visible window of the driver's own to the front, so that a second copy starts while another
+// program has the foreground. The window lives as long as the driver: under Wine's X11 driver without a
+// window manager, taking an activated window down stalls for seconds.
+HWND BringDriverWindowToFront() {
+  static const HWND window = [] {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"torquenix_driver_foreground";
+    RegisterClassW(&window_class);
+    return CreateWindowExW(0, window_class.lpszClassName, L"driver", WS_POPUP | WS_VISIBLE, 50, 50, 300, 200,
+                           nullptr, nullptr, window_class.hInstance, nullptr);
+  }();
+  SetForegroundWindow(window);
+  ProcessPendingMessages();
+  return window;
+}
+
+// A hidden window of the class that TORQUENIX.exe uses, in a process with another executable name (the
+// driver), standing in for another program built on the same desktop shell. Raising it would show it.
+class ForeignWindowOfTheClass {
+ public:
+  ForeignWindowOfTheClass() {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = kWindowClass;
+    RegisterClassW(&window_class);
+    window = CreateWindowExW(0, kWindowClass, L"another program", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200, nullptr,
+                             nullptr, window_class.hInstance, nullptr);
+  }
+  ~ForeignWindowOfTheClass() {
+    DestroyWindow(window);
+    UnregisterClassW(kWindowClass, GetModuleHandleW(nullptr));
+  }
+
+  HWND window;
+};
+
+TEST(SingleInstanceTest, SecondStartRestoresAndRaisesTheFirstWindowAndExitsWithOne) {
+  DwmCallLog dwm_calls;
+  ChildProcess first(TorquenixCommandLine());
+  ASSERT_TRUE(first.Started());
+  const HWND first_window = WaitForVisibleWindow(first.Id(), kWindowClass);
+  ASSERT_NE(first_window, nullptr);
+  ShowWindow(first_window, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(first_window));
+  ASSERT_EQ(GetForegroundWindow(), BringDriverWindowToFront());
+
+  ChildProcess second(TorquenixCommandLine());
+  ASSERT_TRUE(second.Started());
+  EXPECT_EQ(second.WaitForExit(kPatienceMs), 1u);
+
+  EXPECT_EQ(TopLevelWindows(0, kWindowClass), std::vector<HWND>{first_window});
+  EXPECT_FALSE(IsIconic(first_window));
+  EXPECT_TRUE(IsWindowVisible(first_window));
+  EXPECT_EQ(GetForegroundWindow(), first_window);
+  EXPECT_EQ(dwm_calls.Loads(), 2) << "both copies must have started for real";
+}
+
+TEST(SingleInstanceTest, WindowOfTheClassInAnotherProgramIsNotRaised) {
+  ChildProcess first(TorquenixCommandLine());
+  ASSERT_TRUE(first.Started());
+  const HWND first_window = WaitForVisibleWindow(first.Id(), kWindowClass);
+  ASSERT_NE(first_window, nullptr);
+  ShowWindow(first_window, SW_MINIMIZE);
+  const ForeignWindowOfTheClass foreign;
+  // The foreign window comes first among the windows of the class, so that taking the first one found
+  // would pick it.
+  ASSERT_EQ(FindWindowExW(nullptr, nullptr, kWindowClass, nullptr), foreign.window);
+  ASSERT_EQ(GetForegroundWindow(), BringDriverWindowToFront());
+
+  ChildProcess second(TorquenixCommandLine());
+  ASSERT_TRUE(second.Started());
+  EXPECT_EQ(second.WaitForExit(kPatienceMs), 1u);
+
+  EXPECT_FALSE(IsWindowVisible(foreign.window));
+  EXPECT_FALSE(IsIconic(first_window));
+  EXPECT_EQ(GetForegroundWindow(), first_window);
+}
+
+// Objects named "mutex" that another process holds, each of which stops every start.
+struct MutexNameHolder {
+  const char* name;
+  HANDLE (*create)();
+};
+
+const MutexNameHolder kMutexNameHolders[] = {
+    {"OwnedMutex", [] { return CreateMutexA(nullptr, TRUE, "mutex"); }},
+    // The name taken by an object of another kind: the program cannot even create its mutex.
+    {"EventOfTheName", [] { return CreateEventA(nullptr, TRUE, FALSE, "mutex"); }},
+};
+
+void PrintTo(const MutexNameHolder& holder, std::ostream* stream) { *stream << holder.name; }
+
+class MutexNameHolderTest : public testing::TestWithParam<MutexNameHolder> {};
+
+TEST_P(MutexNameHolderTest, EveryStartExitsWithOneAndOpensNoWindow) {
+  const UniqueKernelHandle holder(GetParam().create());
+  ASSERT_TRUE(holder);
+  // The foreign window shows that nothing is raised when no copy of the program has a window.
+  const ForeignWindowOfTheClass foreign;
+  DwmCallLog dwm_calls;
+  for (int start = 0; start < 2; ++start) {
+    ChildProcess torquenix(TorquenixCommandLine());
+    ASSERT_TRUE(torquenix.Started());
+    EXPECT_EQ(torquenix.WaitForExit(kPatienceMs), 1u) << "start " << start;
+  }
+  EXPECT_EQ(TopLevelWindows(0, kWindowClass), std::vector<HWND>{foreign.window});
+  EXPECT_FALSE(IsWindowVisible(foreign.window));
+  EXPECT_NE(GetForegroundWindow(), foreign.window);
+  EXPECT_EQ(dwm_calls.Loads(), 2);
+  EXPECT_TRUE(dwm_calls.Calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, MutexNameHolderTest, testing::ValuesIn(kMutexNameHolders),
+                         [](const testing::TestParamInfo<MutexNameHolder>& info) { return info.param.name; });
+
+}  // namespace

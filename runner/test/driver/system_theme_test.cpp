@@ -1,0 +1,100 @@
+// TORQUENIX.exe gives its title bar the user's app theme ("AppsUseLightTheme") through the
+// window-manager attribute 20 (dark mode), once it has its window and again when told that the
+// colours changed. The dwmapi.dll test double beside the program records the calls.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "child_process.h"
+#include "desktop_windows.h"
+#include "dwm_call_log.h"
+#include "theme_setting.h"
+#include "torquenix_under_test.h"
+
+namespace {
+
+constexpr DWORD kDarkModeAttribute = 20;
+
+struct ThemeCase {
+  const char* name;
+  void (*store)(ThemeSetting& setting);
+  // The dark-mode value the program must set, or nothing when it must not set the attribute.
+  std::optional<BOOL> dark;
+};
+
+const ThemeCase kThemeCases[] = {
+    {"Dark", [](ThemeSetting& setting) { setting.SetDword(0); }, TRUE},
+    {"Light", [](ThemeSetting& setting) { setting.SetDword(1); }, FALSE},
+    {"OtherNumber", [](ThemeSetting& setting) { setting.SetDword(2); }, FALSE},
+    {"Missing", [](ThemeSetting& setting) { setting.Remove(); }, std::nullopt},
+    {"NotANumber", [](ThemeSetting& setting) { setting.SetString(L"0"); }, std::nullopt},
+};
+
+void PrintTo(const ThemeCase& test_case, std::ostream* stream) { *stream << test_case.name; }
+
+void ExpectDarkModeCall(const DwmAttributeCall& call, HWND window, BOOL dark) {
+  EXPECT_EQ(call.window, window);
+  EXPECT_EQ(call.attribute, kDarkModeAttribute);
+  EXPECT_EQ(call.value, static_cast<DWORD>(dark));
+  EXPECT_EQ(call.size, 4u);
+}
+
+class SystemThemeTest : public testing::TestWithParam<ThemeCase> {
+ protected:
+  // Starts the program with the theme setting as |store| leaves it; false when no window came.
+  bool Start(void (*store)(ThemeSetting& setting)) {
+    store(theme);
+    torquenix = std::make_unique<ChildProcess>(TorquenixCommandLine());
+    window = torquenix->Started() ? WaitForVisibleWindow(torquenix->Id(), kWindowClass) : nullptr;
+    return window != nullptr;
+  }
+
+  void SignalColourChange() {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0, SMTO_ABORTIFHUNG, kPatienceMs, &result);
+  }
+
+  ThemeSetting theme;
+  DwmCallLog dwm_calls;
+  std::unique_ptr<ChildProcess> torquenix;
+  HWND window = nullptr;
+};
+
+TEST_P(SystemThemeTest, SetsTheTitleBarThemeOnceTheWindowExists) {
+  ASSERT_TRUE(Start(GetParam().store));
+  ASSERT_EQ(dwm_calls.Loads(), 1) << "the dwmapi.dll test double was not loaded";
+  const std::vector<DwmAttributeCall> calls = dwm_calls.Calls();
+  if (!GetParam().dark) {
+    EXPECT_TRUE(calls.empty());
+    return;
+  }
+  ASSERT_EQ(calls.size(), 1u);
+  ExpectDarkModeCall(calls[0], window, *GetParam().dark);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SystemThemeTest, testing::ValuesIn(kThemeCases),
+                         [](const testing::TestParamInfo<ThemeCase>& info) { return info.param.name; });
+
+using SystemThemeChangeTest = SystemThemeTest;
+
+TEST_F(SystemThemeChangeTest, ColourChangeAppliesTheSettingAgain) {
+  ASSERT_TRUE(Start([](ThemeSetting& setting) { setting.SetDword(0); }));
+  theme.SetDword(1);
+  SignalColourChange();
+  theme.Remove();
+  SignalColourChange();
+  theme.SetDword(0);
+  SignalColourChange();
+
+  const std::vector<DwmAttributeCall> calls = dwm_calls.Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  ExpectDarkModeCall(calls[0], window, TRUE);
+  ExpectDarkModeCall(calls[1], window, FALSE);
+  ExpectDarkModeCall(calls[2], window, TRUE);
+}
+
+}  // namespace
