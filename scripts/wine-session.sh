@@ -31,4 +31,13 @@ if [ ! -f "$prefix/system.reg" ]; then
   wineserver -w
 fi
 
+# A persistent server, started with its output detached: otherwise the server and the services that the
+# first Wine program starts keep the caller's output pipe open, and each test's runner waits for them.
+wineserver -p >/dev/null 2>&1 </dev/null
+
+# Without a window manager (our own Xvfb) Wine's managed windows stall for seconds when hidden or destroyed.
+managed=Y
+[ -n "$xvfb_pid" ] && managed=N
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d "$managed" /f >/dev/null 2>&1 </dev/null
+
 "$@"
