@@ -80,6 +80,8 @@ std::optional<std::vector<uint8_t>> Exchange(const std::vector<uint8_t>& message
 int main(int argc, char** argv) {
   CLI::App app(kDescription, kProgramName);
   app.footer(kFooter);
+  // Options are written the same everywhere; on Windows a path such as /certs/a.pfx stays a path.
+  app.allow_windows_style_options(false);
   Options options;
   CLI::Option* password_file =
       app.add_option("--password-file", options.password_file,

@@ -384,6 +384,13 @@ class ScratchFileTest(CliTestCase):
         self.assert_error(self.get_certificate(Bundles.rsa.path, b"nope", cwd=directory), BAD_PASSWORD)
         self.assert_scratch(directory, Bundles.rsa.data)
 
+    def test_bundle_path_from_the_root_with_forward_slashes(self):
+        # Under Wine the working directory lies on drive Z:, whose root is the Linux root.
+        path = os.path.abspath(Bundles.rsa.path)
+        self.assertTrue(path.startswith("/"))
+        result = self.run_cli(["--password-file", cli_path(self.password_file(b"secret")), path])
+        self.assertEqual(result.returncode, 0, result)
+
     def test_bundle_path_with_non_ascii_characters(self):
         path = os.path.join(self.fresh_directory(prefix="certificados-"), "certificado Jo\u00e3o \u00e7\u00e3.pfx")
         shutil.copyfile(Bundles.rsa.path, path)
