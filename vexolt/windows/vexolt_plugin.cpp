@@ -151,8 +151,9 @@ EncodableValue PrivateKeyPem(EVP_PKEY* key) {
   }));
 }
 
-// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar (|month| 1 to 12),
-// counted in 400-year eras so that it needs no time-zone database and no runtime time functions.
+// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar (|month| 1 to 12). Plain
+// arithmetic over 400-year eras (146097 days each), so that no time zone and no runtime time function
+// has a say, and every year from 0000 to 9999 works.
 std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
   year -= month <= 2 ? 1 : 0;
   const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
@@ -247,7 +248,8 @@ std::optional<std::int64_t> Asn1TimeToSeconds(const ASN1_TIME* time) {
   return days * 86400 + *hour * 3600 + *minute * 60 + *second - ZoneOffsetSeconds(text.substr(zone_position));
 }
 
-// The notAfter time as decimal seconds; none when it cannot be read as a time.
+// The notAfter time as decimal seconds; none when it cannot be read as a time, which the request
+// answers as an error rather than with a number that could pass for a real expiry.
 std::optional<EncodableValue> ExpirationSeconds(X509* certificate) {
   const std::optional<std::int64_t> seconds = Asn1TimeToSeconds(X509_getm_notAfter(certificate));
   if (!seconds) {

@@ -9,6 +9,7 @@ from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric import ec, padding, rsa
 
 UTF8_STRING = 0x0C
+SEQUENCE = 0x30
 PRINTABLE_STRING = 0x13
 T61_STRING = 0x14
 UTC_TIME = 0x17

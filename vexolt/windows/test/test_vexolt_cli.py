@@ -167,6 +167,12 @@ NAME_CASES = [
     ),
     ("UTF8String with a NUL: the text before it", [(der.COMMON_NAME, der.UTF8_STRING, b"abc\x00def")], "abc"),
     ("PrintableString", [(der.COMMON_NAME, der.PRINTABLE_STRING, b"Plain Name")], "Plain Name"),
+    # A name value may be any ASN.1 type; one that is no string does not convert, and reads as empty.
+    (
+        "a SEQUENCE that OpenSSL cannot convert",
+        [(der.COMMON_NAME, der.SEQUENCE, der.tlv(der.UTF8_STRING, b"abc"))],
+        "",
+    ),
 ]
 
 TIME_CASES = [
