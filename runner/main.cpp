@@ -6,7 +6,7 @@
 
 #include "debug_console.h"
 #include "entrypoint_arguments.h"
-#include "plain_window.h"
+#include "flutter_window.h"
 #include "text_conversion.h"
 #include "version.h"
 
@@ -29,7 +29,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   project.set_dart_entrypoint_arguments(CollectEntrypointArguments());
 
   const std::string title = std::string(TORQUENIX_PRODUCT_NAME) + " " + TORQUENIX_VERSION;
-  PlainWindow window;
+  FlutterWindow window(project);
   if (!window.OpenHostWindow(WideFromNarrow(title), kWindowOrigin, kWindowSize, kMinimumWindowSize)) {
     return 1;
   }

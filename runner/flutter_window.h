@@ -1,0 +1,34 @@
+#ifndef RUNNER_FLUTTER_WINDOW_H_
+#define RUNNER_FLUTTER_WINDOW_H_
+
+#include <flutter/flutter_view_controller.h>
+#include <flutter/project_description.h>
+#include <windows.h>
+
+#include <memory>
+
+#include "win32_window.h"
+
+// The host window with the Flutter engine's view as its content. Once the native window exists it
+// starts the engine on the project, registers the application's plugins with it, makes the view the
+// content and shows the window at the engine's first frame. Every message is offered to the engine
+// before the window's own handling.
+class FlutterWindow : public Win32Window {
+ public:
+  explicit FlutterWindow(const flutter::ProjectDescription& project);
+  // The view controller goes first (the view and the engine with it), then the project, then the base.
+  ~FlutterWindow() override;
+
+ protected:
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
+  bool HandleCreated() override;
+  void HandleDestroyed() override;
+
+ private:
+  flutter::ProjectDescription project;
+  // Released with reset(), which empties the pointer before it destroys the controller: destroying the
+  // view sends this window messages, and they must find no controller rather than one half destroyed.
+  std::unique_ptr<flutter::FlutterViewController> view_controller;
+};
+
+#endif  // RUNNER_FLUTTER_WINDOW_H_
