@@ -1,8 +1,9 @@
 // What a "getCertificate" call costs through the channel (encode, messenger, plugin with its scratch
 // file, reply, decode) against the floor that no implementation avoids: PKCS12_parse of the same
 // bytes from memory. Two bundles: AES-256 with 2048 KDF and MAC iterations, and a legacy one
-// (RC2-40 certificate, 3DES key). Each is measured in five repetitions; the ratio of the median CPU
-// times (less disturbed by other work on the machine than wall time) is printed for each bundle at the end.
+// (RC2-40 certificate, 3DES key). Each is measured in nine repetitions, interleaved at random with the
+// others' so that a busy spell on the machine does not fall on one side only; the ratio of the median
+// CPU times is printed for each bundle at the end. Later command-line flags override these defaults.
 //
 // The plugin writes and removes its scratch file in the working directory.
 
@@ -48,6 +49,7 @@ using ProviderPtr = std::unique_ptr<OSSL_PROVIDER, OpenSslDeleter<OSSL_PROVIDER_
 
 constexpr char kPassword[] = "benchmark";
 constexpr int kIterations = 2048;
+constexpr int kRepetitions = 9;
 
 struct Bundle {
   std::string name;
@@ -160,7 +162,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> arguments(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  arguments.insert(arguments.begin() + 1, interleave);
+  int argument_count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&argument_count, arguments.data());
   // The legacy bundle is made here, before the plugin loads the providers for itself.
   const ProviderPtr default_provider(OSSL_PROVIDER_load(nullptr, "default"));
   const ProviderPtr legacy_provider(OSSL_PROVIDER_load(nullptr, "legacy"));
@@ -176,11 +182,11 @@ int main(int argc, char** argv) {
   for (const Bundle& bundle : bundles) {
     benchmark::RegisterBenchmark(("round_trip/" + bundle.name).c_str(), RoundTrip, session.get(), &bundle)
         ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
+        ->Repetitions(kRepetitions)
         ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark(("pkcs12_parse/" + bundle.name).c_str(), Pkcs12ParseFloor, &bundle)
         ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
+        ->Repetitions(kRepetitions)
         ->ReportAggregatesOnly(true);
   }
   RatioReporter reporter;
