@@ -299,10 +299,14 @@ class BundleFieldsTest(CliTestCase):
     def test_private_key_is_unencrypted_and_matches_the_certificate(self):
         fields = self.get_certificate(Bundles.rsa.path, b"secret")[1]["result"]
         self.assertTrue(fields["privateKeyCertBase64"].startswith("-----BEGIN PRIVATE KEY-----\n"))
-        key_path = os.path.join(self.fresh_directory(), "key.pem")
+        directory = self.fresh_directory()
+        key_path = os.path.join(directory, "key.pem")
         with open(key_path, "w") as file:
             file.write(fields["privateKeyCertBase64"])
-        certificate_key = openssl("x509", "-noout", "-pubkey", "-in", Bundles.rsa.path + ".leaf.pem")
+        certificate_path = os.path.join(directory, "certificate.pem")
+        with open(certificate_path, "w") as file:
+            file.write(Bundles.rsa.expected_fields()["rootCertBase64"])
+        certificate_key = openssl("x509", "-noout", "-pubkey", "-in", certificate_path)
         self.assertEqual(openssl("pkey", "-pubout", "-in", key_path, "-passin", "pass:"), certificate_key)
 
     def test_common_names(self):
@@ -333,7 +337,7 @@ class ErrorRepliesTest(CliTestCase):
         b = Bundles
         cases = [
             ("wrong password", b.rsa.path, b"Secret"),
-            ("password sent with its NUL's tail dropped is still wrong", b.nul_password.path, b"a\x00b"),
+            ("password that its NUL cuts to a wrong one", b.nul_password.path, b"a\x00b"),
             ("certificate without a key", b.certificate_only, b"secret"),
             ("key that matches no certificate", b.mismatched_key, b"secret"),
             ("common name that is not UTF-8", b.invalid_utf8, b""),
