@@ -1,7 +1,5 @@
 #include "certificate_request.h"
 
-#include <flutter/encodable_value.h>
-#include <flutter/method_call.h>
 #include <flutter/standard_method_codec.h>
 
 #include <charconv>
@@ -11,24 +9,14 @@
 #include <memory>
 #include <optional>
 
+#include "certificate_call.h"
 #include "environment.h"
 #include "input_bytes.h"
 #include "json_reply.h"
 
 namespace {
 
-constexpr char kChannelName[] = "vexolt";
 constexpr char kMethodName[] = "getCertificate";
-
-std::vector<uint8_t> EncodeCertificateCall(const std::string& bundle, const std::string& password) {
-  using flutter::EncodableValue;
-  const flutter::MethodCall<EncodableValue> call(
-      kMethodName, std::make_unique<EncodableValue>(flutter::EncodableMap{
-                       {EncodableValue("certificate"), EncodableValue(std::vector<uint8_t>(bundle.begin(), bundle.end()))},
-                       {EncodableValue("password"), EncodableValue(password)},
-                   }));
-  return std::move(*flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(call));
-}
 
 // Where the answer lands. It lives as long as the library, because a handler that kept the message
 // may answer after the request gave up waiting (at the latest while the engine is destroyed, which
@@ -89,9 +77,9 @@ CertificateOutcome RequestCertificate(const FlutterStandinEngineServices& servic
     password = WithoutLineEnd(*password_file);
   }
 
-  const std::vector<uint8_t> message = EncodeCertificateCall(*bundle, password);
+  const std::vector<uint8_t> message = EncodeCertificateCall(kMethodName, std::vector<uint8_t>(bundle->begin(), bundle->end()), password);
   last_reply.reset();
-  services.send(services.context, kChannelName, message.data(), message.size(), KeepReply, nullptr);
+  services.send(services.context, kVexoltChannel, message.data(), message.size(), KeepReply, nullptr);
   JsonReply answer;
   if (!last_reply || !flutter::StandardMethodCodec::GetInstance().DecodeAndProcessResponseEnvelope(
                          last_reply->data(), last_reply->size(), &answer)) {

@@ -17,6 +17,7 @@
 #include "hex.h"
 #include "input_bytes.h"
 #include "json_reply.h"
+#include "certificate_call.h"
 #include "plugin_session.h"
 
 namespace {

@@ -1,16 +1,14 @@
 #include "plugin_session.h"
 
-#include <flutter/encodable_value.h>
-#include <flutter/method_call.h>
-#include <flutter/standard_method_codec.h>
 #include <flutter_dart_side.h>
 #include <vexolt_plugin/vexolt_plugin.h>
 
 #include <utility>
 
+#include "certificate_call.h"
+
 namespace {
 
-constexpr char kChannelName[] = "vexolt";
 // The key under which the desktop program asks the engine for the plugin's registrar.
 constexpr char kRegistrarKey[] = "VexoltPlugin";
 
@@ -33,19 +31,7 @@ std::unique_ptr<PluginSession> PluginSession::Start() {
 
 std::vector<std::vector<uint8_t>> PluginSession::Send(const std::vector<uint8_t>& message) {
   replies_.clear();
-  FlutterDesktopEngineSendFromDart(engine_.get(), kChannelName, message.data(), message.size(), KeepReply,
+  FlutterDesktopEngineSendFromDart(engine_.get(), kVexoltChannel, message.data(), message.size(), KeepReply,
                                    &replies_);
   return std::exchange(replies_, {});
-}
-
-std::vector<uint8_t> EncodeCertificateCall(const std::string& method,
-                                           const std::vector<uint8_t>& bundle,
-                                           const std::string& password) {
-  using flutter::EncodableValue;
-  const flutter::MethodCall<EncodableValue> call(
-      method, std::make_unique<EncodableValue>(flutter::EncodableMap{
-                  {EncodableValue("certificate"), EncodableValue(bundle)},
-                  {EncodableValue("password"), EncodableValue(password)},
-              }));
-  return std::move(*flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(call));
 }

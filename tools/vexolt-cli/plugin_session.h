@@ -33,9 +33,4 @@ class PluginSession {
   EnginePtr engine_;
 };
 
-// The standard-codec method call |method| with the map {"certificate": |bundle|, "password": |password|}.
-std::vector<uint8_t> EncodeCertificateCall(const std::string& method,
-                                           const std::vector<uint8_t>& bundle,
-                                           const std::string& password);
-
 #endif  // VEXOLT_CLI_PLUGIN_SESSION_H_

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "certificate_call.h"
 #include "plugin_session.h"
 
 namespace {

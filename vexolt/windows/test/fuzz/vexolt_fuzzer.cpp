@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "certificate_call.h"
 #include "plugin_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

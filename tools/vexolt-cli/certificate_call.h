@@ -1,0 +1,16 @@
+#ifndef VEXOLT_CLI_CERTIFICATE_CALL_H_
+#define VEXOLT_CLI_CERTIFICATE_CALL_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The channel the certificate plugin answers on.
+inline constexpr char kVexoltChannel[] = "vexolt";
+
+// The standard-codec method call |method| with the map {"certificate": |bundle|, "password": |password|}.
+std::vector<uint8_t> EncodeCertificateCall(const std::string& method,
+                                           const std::vector<uint8_t>& bundle,
+                                           const std::string& password);
+
+#endif  // VEXOLT_CLI_CERTIFICATE_CALL_H_
