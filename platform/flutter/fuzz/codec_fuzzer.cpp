@@ -12,14 +12,16 @@
 
 #include "flutter/standard_message_codec.h"
 #include "flutter/standard_method_codec.h"
+#include "support/recording_result.h"
 
 namespace {
 
 using flutter::EncodableValue;
 using flutter::MethodCall;
-using flutter::MethodResult;
 using flutter::StandardMessageCodec;
 using flutter::StandardMethodCodec;
+using flutter::testing::Answer;
+using flutter::testing::RecordingResult;
 
 // libFuzzer keeps the input of any run that aborts.
 void Check(bool condition) {
@@ -63,39 +65,6 @@ void FuzzMethodCall(const uint8_t* data, size_t size) {
   CheckSame(call->arguments(), again->arguments());
 }
 
-struct Answer {
-  enum Kind { kSuccess, kError, kNotImplemented };
-  Kind kind = kNotImplemented;
-  std::optional<EncodableValue> value;  // the success value or the error details
-  std::string code;
-  std::string message;
-  int calls = 0;
-
-  const EncodableValue* value_or_null() const { return value ? &*value : nullptr; }
-};
-
-class RecordingResult : public MethodResult<EncodableValue> {
- public:
-  explicit RecordingResult(Answer* answer) : answer_(answer) {}
-
- protected:
-  void SuccessInternal(const EncodableValue* result) override { Record(Answer::kSuccess, result); }
-  void ErrorInternal(const std::string& code, const std::string& message, const EncodableValue* details) override {
-    Record(Answer::kError, details);
-    answer_->code = code;
-    answer_->message = message;
-  }
-  void NotImplementedInternal() override { Record(Answer::kNotImplemented, nullptr); }
-
- private:
-  void Record(Answer::Kind kind, const EncodableValue* value) {
-    answer_->kind = kind;
-    if (value != nullptr) answer_->value = *value;
-    ++answer_->calls;
-  }
-
-  Answer* answer_;
-};
 
 // Nothing reaches the result unless the envelope decodes, and then exactly one answer does.
 std::optional<Answer> DecodeEnvelope(const uint8_t* data, size_t size) {
@@ -114,6 +83,7 @@ std::vector<uint8_t> EncodeEnvelope(const Answer& answer) {
       return *codec.EncodeSuccessEnvelope(answer.value_or_null());
     case Answer::kError:
       return *codec.EncodeErrorEnvelope(answer.code, answer.message, answer.value_or_null());
+    case Answer::kNone:
     case Answer::kNotImplemented:
       break;
   }

@@ -18,7 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "support/cerr_capture.h"
+
 namespace {
+
+using flutter::testing::CerrCapture;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -71,17 +75,6 @@ flutter::BinaryMessageHandler TaggedEcho(uint8_t tag) {
   };
 }
 
-// Redirects std::cerr into a string for the object's lifetime.
-class CerrCapture {
- public:
-  CerrCapture() : previous_(std::cerr.rdbuf(captured_.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(previous_); }
-  std::string text() const { return captured_.str(); }
-
- private:
-  std::ostringstream captured_;
-  std::streambuf* previous_;
-};
 
 // --- Messenger -----------------------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 
 #include "flutter/standard_message_codec.h"
 #include "flutter/standard_method_codec.h"
+#include "support/recording_result.h"
 
 // g++ sees free() given what operator new returned; in the replacements below that pairing is
 // the design.
@@ -51,6 +52,9 @@ void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(bl
 namespace flutter {
 namespace {
 
+using testing::Answer;
+using testing::RecordingResult;
+
 std::vector<uint8_t> Bytes(std::string_view hex) {
   std::vector<uint8_t> bytes;
   std::string digits;
@@ -81,40 +85,6 @@ std::unique_ptr<EncodableValue> DecodeMessage(const std::vector<uint8_t>& bytes)
   return MessageCodec().DecodeMessage(bytes.data(), bytes.size());
 }
 
-// What a response envelope delivered to its MethodResult.
-struct Answer {
-  enum Kind { kNone, kSuccess, kError, kNotImplemented };
-  Kind kind = kNone;
-  std::optional<EncodableValue> value;  // the success value or the error details, when given
-  std::string code;
-  std::string message;
-  int calls = 0;
-
-  bool operator==(const Answer&) const = default;
-};
-
-class RecordingResult : public MethodResult<EncodableValue> {
- public:
-  explicit RecordingResult(Answer* answer) : answer_(answer) {}
-
- protected:
-  void SuccessInternal(const EncodableValue* result) override { Record(Answer::kSuccess, result); }
-  void ErrorInternal(const std::string& code, const std::string& message, const EncodableValue* details) override {
-    Record(Answer::kError, details);
-    answer_->code = code;
-    answer_->message = message;
-  }
-  void NotImplementedInternal() override { Record(Answer::kNotImplemented, nullptr); }
-
- private:
-  void Record(Answer::Kind kind, const EncodableValue* value) {
-    answer_->kind = kind;
-    if (value != nullptr) answer_->value = *value;
-    ++answer_->calls;
-  }
-
-  Answer* answer_;
-};
 
 std::optional<Answer> DecodeEnvelope(const std::vector<uint8_t>& bytes) {
   Answer answer;

@@ -20,7 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "support/cerr_capture.h"
+
 namespace {
+
+using flutter::testing::CerrCapture;
 
 namespace fs = std::filesystem;
 
@@ -168,17 +172,6 @@ bool IsDark(uint32_t pixel) {
   return ((pixel >> 16) & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) < 0x60 && (pixel & 0xFF) < 0x60;
 }
 
-// Redirects std::cerr into a string for the object's lifetime.
-class CerrCapture {
- public:
-  CerrCapture() : previous_(std::cerr.rdbuf(captured_.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(previous_); }
-  std::string text() const { return captured_.str(); }
-
- private:
-  std::ostringstream captured_;
-  std::streambuf* previous_;
-};
 
 // A copy of the bundle's data folder in |folder|, less what |leave_out| names; |app| replaces app.so.
 void CopyData(const fs::path& folder, const std::string& leave_out, const fs::path& app) {
