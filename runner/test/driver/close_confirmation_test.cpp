@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr wchar_t kDialogClass[] = L"#32770";
-
 struct ChildControl {
   HWND window;
   int id;
@@ -48,14 +46,8 @@ class CloseConfirmationTest : public testing::Test {
     window = WaitForVisibleWindow(torquenix.Id(), kWindowClass);
     ASSERT_NE(window, nullptr);
     outer_rect = OuterRectOf(window);
-    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
-    box = WaitForVisibleWindow(torquenix.Id(), kDialogClass);
+    box = RequestClose(window, torquenix.Id());
     ASSERT_NE(box, nullptr);
-  }
-
-  // Answers the box as a click on the button |id| would.
-  void Answer(int id) {
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
   }
 
   ChildProcess torquenix{TorquenixCommandLine()};
@@ -89,7 +81,7 @@ TEST_F(CloseConfirmationTest, AsksSairWithTheQuestionAndYesAndNo) {
 }
 
 TEST_F(CloseConfirmationTest, NoLeavesTheWindowAsItWas) {
-  Answer(IDNO);
+  AnswerBox(box, IDNO);
   ASSERT_TRUE(WaitUntil([this] { return !IsWindow(box); }));
   EXPECT_TRUE(IsWindow(window));
   EXPECT_TRUE(IsWindowVisible(window));
@@ -100,7 +92,7 @@ TEST_F(CloseConfirmationTest, NoLeavesTheWindowAsItWas) {
 }
 
 TEST_F(CloseConfirmationTest, YesEndsTheProgramWithExitCodeZero) {
-  Answer(IDYES);
+  AnswerBox(box, IDYES);
   EXPECT_EQ(torquenix.WaitForExit(kPatienceMs), 0u);
   EXPECT_FALSE(IsWindow(window));
 }

@@ -71,7 +71,9 @@ TEST(ConsoleTest, StartedFromAConsoleTheProgramJoinsIt) {
   const WithoutConsole clean;
   ASSERT_TRUE(AllocConsole());
   // Wine hands its console to a GUI program too; Windows does not, and the program has to ask for it.
-  ChildProcess torquenix(TorquenixCommandLine(), DETACHED_PROCESS);
+  ChildOptions detached;
+  detached.creation_flags = DETACHED_PROCESS;
+  ChildProcess torquenix(TorquenixCommandLine(), detached);
   ASSERT_TRUE(torquenix.Started());
   ASSERT_NE(WaitForVisibleWindow(torquenix.Id(), kWindowClass), nullptr);
   EXPECT_TRUE(Contains(ProcessesOfOurConsole(), torquenix.Id()));
@@ -85,7 +87,9 @@ class DebuggedTorquenix {
     std::promise<DWORD> started;
     process_id = started.get_future();
     debugger = std::thread([this, started = std::move(started)]() mutable {
-      ChildProcess torquenix(TorquenixCommandLine(), DEBUG_ONLY_THIS_PROCESS);
+      ChildOptions debugged;
+      debugged.creation_flags = DEBUG_ONLY_THIS_PROCESS;
+      ChildProcess torquenix(TorquenixCommandLine(), debugged);
       started.set_value(torquenix.Id());
       if (torquenix.Started()) {
         HandleDebugEventsUntilExit();

@@ -44,6 +44,26 @@ RECT OuterRectOf(HWND window) {
   return rect;
 }
 
+RECT ClientRectOf(HWND window) {
+  RECT rect{};
+  GetClientRect(window, &rect);
+  return rect;
+}
+
+RECT RectInParent(HWND child) {
+  RECT rect = OuterRectOf(child);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+std::vector<HWND> ChildrenOf(HWND window) {
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(child);
+  }
+  return children;
+}
+
 std::vector<HWND> TopLevelWindows(DWORD process_id, const std::wstring& class_name) {
   std::vector<HWND> all;
   EnumWindows(

@@ -22,6 +22,11 @@ std::wstring ClassNameOf(HWND window);
 std::wstring TitleOf(HWND window);
 DWORD ProcessOf(HWND window);
 RECT OuterRectOf(HWND window);
+RECT ClientRectOf(HWND window);
+// The rectangle of |child| in the client coordinates of its parent.
+RECT RectInParent(HWND child);
+// The child windows of |window| itself, not theirs.
+std::vector<HWND> ChildrenOf(HWND window);
 
 // Top-level windows in z-order, front first; only those of |process_id| when it is not 0, and only
 // those of the class |class_name| when it is not empty.

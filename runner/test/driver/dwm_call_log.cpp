@@ -1,34 +1,16 @@
 #include "dwm_call_log.h"
 
 #include <cstdio>
-#include <fstream>
 
-DwmCallLog::DwmCallLog() {
-  wchar_t folder[MAX_PATH];
-  GetTempPathW(MAX_PATH, folder);
-  wchar_t file[MAX_PATH];
-  GetTempFileNameW(folder, L"dwm", 0, file);
-  path = file;
-  SetEnvironmentVariableW(L"TORQUENIX_DWM_LOG", path.c_str());
-}
+namespace {
 
-DwmCallLog::~DwmCallLog() {
-  SetEnvironmentVariableW(L"TORQUENIX_DWM_LOG", nullptr);
-  DeleteFileW(path.c_str());
-}
+HWND WindowOf(unsigned long long handle) { return reinterpret_cast<HWND>(static_cast<ULONG_PTR>(handle)); }
 
-std::vector<std::string> DwmCallLog::Lines() const {
-  std::vector<std::string> lines;
-  std::ifstream log(path.c_str());
-  for (std::string line; std::getline(log, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
+}  // namespace
 
 int DwmCallLog::Loads() const {
   int loads = 0;
-  for (const std::string& line : Lines()) {
+  for (const std::string& line : log.Lines()) {
     loads += line == "load" ? 1 : 0;
   }
   return loads;
@@ -36,7 +18,7 @@ int DwmCallLog::Loads() const {
 
 std::vector<DwmAttributeCall> DwmCallLog::Calls() const {
   std::vector<DwmAttributeCall> calls;
-  for (const std::string& line : Lines()) {
+  for (const std::string& line : log.Lines()) {
     unsigned long long window = 0;
     unsigned long attribute = 0;
     unsigned long value = 0;
@@ -44,8 +26,20 @@ std::vector<DwmAttributeCall> DwmCallLog::Calls() const {
     int visible = 0;
     if (std::sscanf(line.c_str(), "DwmSetWindowAttribute window=%llx attribute=%lu value=%lu size=%lu visible=%d",
                     &window, &attribute, &value, &size, &visible) == 5) {
-      calls.push_back({reinterpret_cast<HWND>(static_cast<ULONG_PTR>(window)), attribute, value, size, visible != 0});
+      calls.push_back({WindowOf(window), attribute, value, size, visible != 0});
     }
   }
   return calls;
+}
+
+std::vector<WindowShow> DwmCallLog::Shows() const {
+  std::vector<WindowShow> shows;
+  for (const std::string& line : log.Lines()) {
+    unsigned long long window = 0;
+    int frames = 0;
+    if (std::sscanf(line.c_str(), "show window=%llx frames=%d", &window, &frames) == 2) {
+      shows.push_back({WindowOf(window), frames});
+    }
+  }
+  return shows;
 }

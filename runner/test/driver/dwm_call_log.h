@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "file_in_environment.h"
+
 // One DwmSetWindowAttribute call as the dwmapi.dll test double recorded it.
 struct DwmAttributeCall {
   HWND window;
@@ -15,24 +17,26 @@ struct DwmAttributeCall {
   bool window_was_visible;
 };
 
-// The record file of the dwmapi.dll test double for the programs started while it exists: it points
-// the environment variable TORQUENIX_DWM_LOG at a fresh file, and removes both when it goes.
+// A top-level window of the program being shown, as the double saw it from inside the program.
+struct WindowShow {
+  HWND window;
+  // How many frames the engine had produced by then (its trace's "Frame" lines).
+  int frames_before;
+};
+
+// The record file of the dwmapi.dll test double for the programs started while it exists (the
+// environment variable TORQUENIX_DWM_LOG).
 class DwmCallLog {
  public:
-  DwmCallLog();
-  ~DwmCallLog();
-
-  DwmCallLog(const DwmCallLog&) = delete;
-  DwmCallLog& operator=(const DwmCallLog&) = delete;
+  DwmCallLog() = default;
 
   // How many processes loaded the test double.
   int Loads() const;
   std::vector<DwmAttributeCall> Calls() const;
+  std::vector<WindowShow> Shows() const;
 
  private:
-  std::vector<std::string> Lines() const;
-
-  std::wstring path;
+  FileInEnvironment log{L"TORQUENIX_DWM_LOG"};
 };
 
 #endif  // RUNNER_TEST_DRIVER_DWM_CALL_LOG_H_

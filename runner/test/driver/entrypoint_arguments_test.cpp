@@ -8,31 +8,12 @@
 #include <vector>
 
 #include "child_process.h"
-#include "desktop_windows.h"
-#include "win32_handles.h"
 
 namespace {
 
 // Everything the probe writes to its standard output until it ends.
 std::string OutputOfProbe(const std::wstring& arguments) {
-  SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
-  HANDLE read_end = nullptr;
-  HANDLE write_end = nullptr;
-  if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) {
-    return {};
-  }
-  const UniqueKernelHandle reader(read_end);
-  UniqueKernelHandle writer(write_end);
-  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  ChildProcess probe(BesideThisProgram(L"startup_probe.exe") + L" " + arguments, 0, write_end);
-  writer.reset();
-  std::string output;
-  char buffer[256];
-  DWORD read = 0;
-  while (probe.Started() && ReadFile(read_end, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
-    output.append(buffer, read);
-  }
-  return output;
+  return RunToEnd(BesideThisProgram(L"startup_probe.exe") + L" " + arguments, OutputStream::kStandardOutput).output;
 }
 
 TEST(EntrypointArgumentsTest, FollowTheCommandLineInOrder) {

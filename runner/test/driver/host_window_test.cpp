@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "child_process.h"
@@ -37,14 +38,15 @@ class HostWindowTest : public testing::Test {
   void SetUp() override {
     // Any stored theme value makes the program set the title-bar attribute, which the double records.
     theme.SetDword(1);
-    ASSERT_TRUE(torquenix.Started());
-    window = WaitForVisibleWindow(torquenix.Id(), kWindowClass);
+    torquenix = std::make_unique<ChildProcess>(TorquenixCommandLine());
+    ASSERT_TRUE(torquenix->Started());
+    window = WaitForVisibleWindow(torquenix->Id(), kWindowClass);
     ASSERT_NE(window, nullptr);
   }
 
   ThemeSetting theme;
   DwmCallLog dwm_calls;
-  ChildProcess torquenix{TorquenixCommandLine()};
+  std::unique_ptr<ChildProcess> torquenix;
   HWND window = nullptr;
 };
 

@@ -1,26 +1,41 @@
-// A stand-in for the system's dwmapi.dll that records the calls it receives, so that the tests see what
-// the program asks of the window manager. It appends one line per event to the file named by the
-// environment variable TORQUENIX_DWM_LOG:
+// A stand-in for the system's dwmapi.dll that records what the program asks of the window manager, so
+// that the tests see it. Loaded through the program's import table, it also watches the program from
+// inside: from the first attribute call on (the program sets the title-bar theme right after creating
+// its window, when a theme value is stored), it records each top-level window of that thread being
+// shown, with the number of frames the engine had produced by then. It appends one line per event to
+// the file named by the environment variable TORQUENIX_DWM_LOG:
 //   load
 //   DwmSetWindowAttribute window=<hex> attribute=<n> value=<n> size=<n> visible=<0|1>
+//   show window=<hex> frames=<n>
 // value is the 4-byte value pointed to (0xffffffff when the size is not 4); visible tells whether the
-// window was visible at the time of the call.
+// window was visible at the time of the call; frames counts the "Frame" lines of the engine's trace
+// file (FLUTTER_STANDIN_TRACE) at the time the window is shown.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <sstream>
 #include <string>
 
 namespace {
 
-void AppendToLog(const std::string& line) {
+std::optional<std::wstring> EnvironmentPath(const wchar_t* name) {
   wchar_t path[MAX_PATH];
-  const DWORD length = GetEnvironmentVariableW(L"TORQUENIX_DWM_LOG", path, MAX_PATH);
+  const DWORD length = GetEnvironmentVariableW(name, path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) {
+    return std::nullopt;
+  }
+  return std::wstring(path, length);
+}
+
+void AppendToLog(const std::string& line) {
+  const std::optional<std::wstring> path = EnvironmentPath(L"TORQUENIX_DWM_LOG");
+  if (!path) {
     return;
   }
-  const HANDLE log = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE log = CreateFileW(path->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (log == INVALID_HANDLE_VALUE) {
     return;
   }
@@ -29,10 +44,55 @@ void AppendToLog(const std::string& line) {
   CloseHandle(log);
 }
 
+int FramesInEngineTrace() {
+  const std::optional<std::wstring> path = EnvironmentPath(L"FLUTTER_STANDIN_TRACE");
+  if (!path) {
+    return 0;
+  }
+  const HANDLE trace = CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (trace == INVALID_HANDLE_VALUE) {
+    return 0;
+  }
+  std::string text;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(trace, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+    text.append(buffer, read);
+  }
+  CloseHandle(trace);
+  int frames = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    frames += line.rfind("Frame ", 0) == 0 ? 1 : 0;
+  }
+  return frames;
+}
+
+// Sees every message sent to a window of the thread before the window does.
+LRESULT CALLBACK WatchShows(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* const message = reinterpret_cast<const CWPSTRUCT*>(lparam);
+  if (code == HC_ACTION && message->message == WM_SHOWWINDOW && message->wParam != FALSE &&
+      GetParent(message->hwnd) == nullptr) {
+    char line[96];
+    std::snprintf(line, sizeof(line), "show window=%llx frames=%d\n",
+                  static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(message->hwnd)), FramesInEngineTrace());
+    AppendToLog(line);
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+void StartWatchingShows() {
+  // Not from DllMain: the loader lock is held there, and the thread may have no windows yet.
+  [[maybe_unused]] static const HHOOK hook =
+      SetWindowsHookExW(WH_CALLWNDPROC, WatchShows, nullptr, GetCurrentThreadId());
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) HRESULT WINAPI DwmSetWindowAttribute(HWND window, DWORD attribute,
                                                                        const void* value, DWORD size) {
+  StartWatchingShows();
   DWORD number = 0xffffffff;
   if (size == sizeof(number)) {
     std::memcpy(&number, value, sizeof(number));
