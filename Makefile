@@ -2,13 +2,18 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps native sanitize windows
+.PHONY: run test benchmark deps native sanitize windows
 
 run: native windows
 	scripts/run.sh
 
 test: native sanitize windows
 	scripts/test.sh
+
+# Not a test: start-up time of TORQUENIX.exe under Wine against a minimal Win32 program, with the ratio.
+benchmark: native windows
+	scripts/wine-session.sh build/wine-prefix build/native/bin/startup_benchmark build/windows/bin/stopwatch.exe \
+	  build/windows/bundle/TORQUENIX.exe build/windows/bin/minimal_window.exe
 
 deps:
 	@scripts/deps.sh
