@@ -1,7 +1,5 @@
 #include "child_process.h"
 
-#include <future>
-
 #include "desktop_windows.h"
 
 ChildProcess::ChildProcess(const std::wstring& command_line, const ChildOptions& options) {
@@ -56,27 +54,32 @@ FinishedProgram RunToEnd(const std::wstring& command_line, OutputStream stream, 
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
   (stream == OutputStream::kStandardOutput ? options.standard_output : options.standard_error) = write_end;
 
-  // Read meanwhile on another thread: a child that fills the pipe would otherwise never end.
-  std::future<std::string> output = std::async(std::launch::async, [read_end] {
-    std::string text;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(read_end, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
-      text.append(buffer, read);
-    }
-    return text;
-  });
   FinishedProgram finished;
-  {
-    ChildProcess child(command_line, options);
-    // Only the child holds the write end now, so reading ends when the child does.
-    writer.reset();
-    if (child.Started()) {
-      finished.exit_code = child.WaitForExit(kPatienceMs);
+  ChildProcess child(command_line, options);
+  // The child has its own copy of the write end now.
+  writer.reset();
+  // Read while the child runs, so that it never waits on a full pipe, and only what is there: Wine's
+  // desktop process, started by the first program that opens a window, may inherit the write end and
+  // keep it open, so the end of the pipe is not the end of the output.
+  const auto take_available = [&finished, read_end] {
+    DWORD available = 0;
+    while (PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      std::string chunk(available, '\0');
+      DWORD read = 0;
+      if (!ReadFile(read_end, chunk.data(), available, &read, nullptr)) {
+        return;
+      }
+      finished.output.append(chunk, 0, read);
     }
-    // A child still running is terminated here, which also ends the reading.
+  };
+  if (child.Started()) {
+    WaitUntil([&] {
+      take_available();
+      finished.exit_code = child.WaitForExit(0);
+      return finished.exit_code.has_value();
+    });
   }
-  finished.output = output.get();
+  take_available();
   return finished;
 }
 

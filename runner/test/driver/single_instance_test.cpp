@@ -33,6 +33,15 @@ HWND BringDriverWindowToFront() {
   return window;
 }
 
+// Brings the driver's window to the front until it has the foreground: a window that a test has just
+// minimised may still be handing its activation over.
+bool DriverWindowTakesTheForeground() {
+  return WaitUntil([] {
+    const HWND driver_window = BringDriverWindowToFront();
+    return GetForegroundWindow() == driver_window;
+  });
+}
+
 // A hidden window of the class that TORQUENIX.exe uses, in a process with another executable name (the
 // driver), standing in for another program built on the same desktop shell. Raising it would show it.
 class ForeignWindowOfTheClass {
@@ -62,7 +71,7 @@ TEST(SingleInstanceTest, SecondStartRestoresAndRaisesTheFirstWindowAndExitsWithO
   ASSERT_NE(first_window, nullptr);
   ShowWindow(first_window, SW_MINIMIZE);
   ASSERT_TRUE(IsIconic(first_window));
-  ASSERT_EQ(GetForegroundWindow(), BringDriverWindowToFront());
+  ASSERT_TRUE(DriverWindowTakesTheForeground());
 
   ChildProcess second(TorquenixCommandLine());
   ASSERT_TRUE(second.Started());
@@ -85,7 +94,7 @@ TEST(SingleInstanceTest, WindowOfTheClassInAnotherProgramIsNotRaised) {
   // The foreign window comes first among the windows of the class, so that taking the first one found
   // would pick it.
   ASSERT_EQ(FindWindowExW(nullptr, nullptr, kWindowClass, nullptr), foreign.window);
-  ASSERT_EQ(GetForegroundWindow(), BringDriverWindowToFront());
+  ASSERT_TRUE(DriverWindowTakesTheForeground());
 
   ChildProcess second(TorquenixCommandLine());
   ASSERT_TRUE(second.Started());
