@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "median_reporter.h"
+
 extern char** environ;
 
 namespace {
@@ -123,40 +125,12 @@ void StartUp(benchmark::State& state, Stopwatch* stopwatch, const std::string* c
   }
 }
 
-// The console output, plus each benchmark's median time for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatio(const std::string& numerator, const std::string& denominator) const {
-    const auto top = medians_.find(numerator);
-    const auto bottom = medians_.find(denominator);
-    if (top != medians_.end() && bottom != medians_.end()) {
-      std::printf("%s / %s (median start-up time) = %.3f\n", numerator.c_str(), denominator.c_str(),
-                  top->second / bottom->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> medians_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> arguments(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, interleave);
-  int argument_count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&argument_count, arguments.data());
-  if (argument_count != 4) {
+  const std::vector<char*> arguments = InitializeInterleavedBenchmarks(argc, argv);
+  if (arguments.size() != 4) {
     std::fprintf(stderr, "usage: %s [benchmark flags] STOPWATCH_EXE TORQUENIX_EXE MINIMAL_WINDOW_EXE\n", argv[0]);
     return 2;
   }
@@ -172,9 +146,11 @@ int main(int argc, char** argv) {
         ->Repetitions(kRepetitions)
         ->ReportAggregatesOnly(true);
   }
-  RatioReporter reporter;
+  MedianReporter reporter(MedianReporter::Clock::kReal);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("start_up/TORQUENIX", "start_up/minimal_window");
+  if (const std::optional<double> ratio = reporter.Ratio("start_up/TORQUENIX", "start_up/minimal_window")) {
+    std::printf("start_up/TORQUENIX / start_up/minimal_window (median start-up time) = %.3f\n", *ratio);
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "certificate_call.h"
+#include "median_reporter.h"
 #include "plugin_session.h"
 
 namespace {
@@ -133,41 +134,11 @@ void Pkcs12ParseFloor(benchmark::State& state, const Bundle* bundle) {
   }
 }
 
-// The console output, plus each benchmark's median CPU time for the closing ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios(const std::vector<Bundle>& bundles) const {
-    for (const Bundle& bundle : bundles) {
-      const auto round_trip = medians_.find("round_trip/" + bundle.name);
-      const auto floor = medians_.find("pkcs12_parse/" + bundle.name);
-      if (round_trip != medians_.end() && floor != medians_.end()) {
-        std::printf("%s: round trip / PKCS12_parse (median CPU time) = %.3f\n", bundle.name.c_str(),
-                    round_trip->second / floor->second);
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> medians_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> arguments(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, interleave);
-  int argument_count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&argument_count, arguments.data());
+  InitializeInterleavedBenchmarks(argc, argv);
   // The legacy bundle is made here, before the plugin loads the providers for itself.
   const ProviderPtr default_provider(OSSL_PROVIDER_load(nullptr, "default"));
   const ProviderPtr legacy_provider(OSSL_PROVIDER_load(nullptr, "legacy"));
@@ -190,9 +161,13 @@ int main(int argc, char** argv) {
         ->Repetitions(kRepetitions)
         ->ReportAggregatesOnly(true);
   }
-  RatioReporter reporter;
+  MedianReporter reporter(MedianReporter::Clock::kCpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios(bundles);
+  for (const Bundle& bundle : bundles) {
+    if (const std::optional<double> ratio = reporter.Ratio("round_trip/" + bundle.name, "pkcs12_parse/" + bundle.name)) {
+      std::printf("%s: round trip / PKCS12_parse (median CPU time) = %.3f\n", bundle.name.c_str(), *ratio);
+    }
+  }
   benchmark::Shutdown();
   return 0;
 }
