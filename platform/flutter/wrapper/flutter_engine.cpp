@@ -37,6 +37,8 @@ bool FlutterEngine::Run(const char* entry_point) {
 void FlutterEngine::ShutDown() {
   if (engine_ != nullptr && owns_engine_) FlutterDesktopEngineDestroy(engine_);
   engine_ = nullptr;
+  // Its messenger went with the engine.
+  messenger_.reset();
 }
 
 FlutterDesktopPluginRegistrarRef FlutterEngine::LookUpRegistrar(const std::string& key) {

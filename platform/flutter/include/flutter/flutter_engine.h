@@ -35,7 +35,7 @@ class FlutterEngine : public PluginRegistry {
   void SetNextFrameCallback(std::function<void()> callback);
 
   // The engine's messenger, for as long as the engine lives; null when the engine library did not
-  // accept the project.
+  // accept the project, and after ShutDown.
   BinaryMessenger* messenger();
 
   // The engine handle, without giving up ownership; null when not running.
