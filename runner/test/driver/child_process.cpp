@@ -28,6 +28,15 @@ ChildProcess::~ChildProcess() {
   if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
     TerminateProcess(process.get(), 0xdead);
     WaitForSingleObject(process.get(), kPatienceMs);
+    // A terminated TORQUENIX.exe leaves its single-instance mutex abandoned until the system has closed
+    // the process's handles, which may come after the process is signalled; a start in that moment
+    // would take itself for a second instance.
+    WaitUntil([] {
+      HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "mutex");
+      if (mutex == nullptr) return true;
+      CloseHandle(mutex);
+      return false;
+    }, kMutexReleaseMs);
   }
 }
 

@@ -10,6 +10,8 @@
 // How long the tests wait for something that normally takes a fraction of a second. Reaching it is a
 // failure: the bound only keeps a broken program from hanging the run.
 constexpr DWORD kPatienceMs = 20000;
+// How long a terminated program may take to let go of its named objects.
+constexpr DWORD kMutexReleaseMs = 5000;
 
 // Polls |condition|, handling this thread's messages between polls, until it holds or |timeout_ms|
 // passes. Returns the last result.
