@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "driver/desktop_windows.h"
+
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
@@ -41,19 +43,6 @@ class TestWindow : public Win32Window {
   bool created_result;
   std::wstring title;
 };
-
-RECT WindowRect(HWND window) {
-  RECT rect{};
-  GetWindowRect(window, &rect);
-  return rect;
-}
-
-// The rectangle of |child| in the client coordinates of its parent.
-RECT RectInParent(HWND child) {
-  RECT rect = WindowRect(child);
-  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
 
 struct MinimumSizeCase {
   ScreenSize minimum_size;
@@ -153,7 +142,7 @@ TEST(Win32WindowTest, DpiChangeTakesTheSuggestedRectangle) {
   RECT suggested{100, 50, 700, 650};
   EXPECT_EQ(SendMessageW(window.Native(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested)),
             0);
-  const RECT placed = WindowRect(window.Native());
+  const RECT placed = OuterRectOf(window.Native());
   EXPECT_TRUE(EqualRect(&placed, &suggested));
 }
 
