@@ -1,5 +1,5 @@
-#ifndef TOOLS_BENCHMARK_MEDIAN_REPORTER_H_
-#define TOOLS_BENCHMARK_MEDIAN_REPORTER_H_
+#ifndef TEST_SUPPORT_BENCHMARK_MEDIAN_REPORTER_H_
+#define TEST_SUPPORT_BENCHMARK_MEDIAN_REPORTER_H_
 
 #include <benchmark/benchmark.h>
 
@@ -52,4 +52,4 @@ class MedianReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians_;
 };
 
-#endif  // TOOLS_BENCHMARK_MEDIAN_REPORTER_H_
+#endif  // TEST_SUPPORT_BENCHMARK_MEDIAN_REPORTER_H_
