@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console.h"
+#include "exit_status.h"
 #include "hex.h"
 #include "input_bytes.h"
 #include "json_reply.h"
@@ -161,5 +162,5 @@ int main(int argc, char** argv) {
     return UsageProblem("the plugin's reply is not a method-call answer: " + FormatHex(*reply));
   }
   std::cout << answer.json().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
-  return answer.exit_status();
+  return ExitStatusFor(answer.kind());
 }

@@ -1,5 +1,5 @@
-#ifndef VEXOLT_CLI_INPUT_BYTES_H_
-#define VEXOLT_CLI_INPUT_BYTES_H_
+#ifndef VEXOLT_CLIENT_INPUT_BYTES_H_
+#define VEXOLT_CLIENT_INPUT_BYTES_H_
 
 #include <optional>
 #include <string>
@@ -10,4 +10,4 @@ std::optional<std::string> ReadFileBytes(const std::string& utf8_path);
 // |text| without one trailing "\n" or "\r\n", as a password file or stream ends a line.
 std::string WithoutLineEnd(std::string text);
 
-#endif  // VEXOLT_CLI_INPUT_BYTES_H_
+#endif  // VEXOLT_CLIENT_INPUT_BYTES_H_

@@ -1,5 +1,5 @@
-#ifndef VEXOLT_CLI_CERTIFICATE_CALL_H_
-#define VEXOLT_CLI_CERTIFICATE_CALL_H_
+#ifndef VEXOLT_CLIENT_CERTIFICATE_CALL_H_
+#define VEXOLT_CLIENT_CERTIFICATE_CALL_H_
 
 #include <cstdint>
 #include <string>
@@ -13,4 +13,4 @@ std::vector<uint8_t> EncodeCertificateCall(const std::string& method,
                                            const std::vector<uint8_t>& bundle,
                                            const std::string& password);
 
-#endif  // VEXOLT_CLI_CERTIFICATE_CALL_H_
+#endif  // VEXOLT_CLIENT_CERTIFICATE_CALL_H_

@@ -1,25 +1,21 @@
-#ifndef VEXOLT_CLI_JSON_REPLY_H_
-#define VEXOLT_CLI_JSON_REPLY_H_
+#ifndef VEXOLT_CLIENT_JSON_REPLY_H_
+#define VEXOLT_CLIENT_JSON_REPLY_H_
 
 #include <flutter/encodable_value.h>
 #include <flutter/method_result.h>
 
 #include <nlohmann/json.hpp>
 
-// Exit statuses of vexolt-cli; scripts rely on them.
-enum ExitStatus : int {
-  kExitResult = 0,
-  kExitUsageOrFile = 1,
-  kExitErrorReply = 2,
-  kExitNotImplemented = 3,
-};
+// Which of the three answers a method result received.
+enum class ReplyKind { kNone, kResult, kError, kNotImplemented };
 
-// A method result that renders the answer as the JSON object vexolt-cli prints: {"result": ...},
-// {"error": {"code", "message", "details"}} or {"notImplemented": true}.
+// A method result that renders the answer as one JSON object: {"result": ...},
+// {"error": {"code", "message", "details"}} or {"notImplemented": true}. vexolt-cli prints it, and the
+// stand-in application reports it, so that both show the plugin's answer in the same form.
 class JsonReply : public flutter::MethodResult<flutter::EncodableValue> {
  public:
   const nlohmann::ordered_json& json() const { return json_; }
-  ExitStatus exit_status() const { return exit_status_; }
+  ReplyKind kind() const { return kind_; }
 
  protected:
   void SuccessInternal(const flutter::EncodableValue* result) override;
@@ -30,11 +26,11 @@ class JsonReply : public flutter::MethodResult<flutter::EncodableValue> {
 
  private:
   nlohmann::ordered_json json_;
-  ExitStatus exit_status_ = kExitUsageOrFile;
+  ReplyKind kind_ = ReplyKind::kNone;
 };
 
 // Strings as strings, numbers and lists as JSON numbers and arrays, maps as objects in the map's
 // order (a key that is not a string is written as its JSON text), null as null.
 nlohmann::ordered_json ToJson(const flutter::EncodableValue& value);
 
-#endif  // VEXOLT_CLI_JSON_REPLY_H_
+#endif  // VEXOLT_CLIENT_JSON_REPLY_H_

@@ -32,7 +32,7 @@ nlohmann::ordered_json ToJson(const flutter::EncodableValue& value) {
 
 void JsonReply::SuccessInternal(const flutter::EncodableValue* result) {
   json_ = {{"result", result ? ToJson(*result) : nullptr}};
-  exit_status_ = kExitResult;
+  kind_ = ReplyKind::kResult;
 }
 
 void JsonReply::ErrorInternal(const std::string& error_code,
@@ -42,10 +42,10 @@ void JsonReply::ErrorInternal(const std::string& error_code,
             {{"code", error_code},
              {"message", error_message},
              {"details", error_details ? ToJson(*error_details) : nullptr}}}};
-  exit_status_ = kExitErrorReply;
+  kind_ = ReplyKind::kError;
 }
 
 void JsonReply::NotImplementedInternal() {
   json_ = {{"notImplemented", true}};
-  exit_status_ = kExitNotImplemented;
+  kind_ = ReplyKind::kNotImplemented;
 }

@@ -1,5 +1,5 @@
-#ifndef VEXOLT_CLI_PLUGIN_SESSION_H_
-#define VEXOLT_CLI_PLUGIN_SESSION_H_
+#ifndef VEXOLT_CLIENT_PLUGIN_SESSION_H_
+#define VEXOLT_CLIENT_PLUGIN_SESSION_H_
 
 #include <flutter_desktop_engine.h>
 
@@ -33,4 +33,4 @@ class PluginSession {
   EnginePtr engine_;
 };
 
-#endif  // VEXOLT_CLI_PLUGIN_SESSION_H_
+#endif  // VEXOLT_CLIENT_PLUGIN_SESSION_H_
