@@ -9,30 +9,28 @@
 #include <flutter/method_result.h>
 #include <flutter/plugin_registrar_windows.h>
 #include <flutter/standard_method_codec.h>
-#include <openssl/asn1.h>
 #include <openssl/bio.h>
-#include <openssl/buffer.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/objects.h>
-#include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "asn1_time.h"
+#include "name_entries.h"
+#include "openssl_owners.h"
+#include "pem_text.h"
 
 namespace {
 
@@ -54,199 +52,15 @@ constexpr char kBadPasswordMessage[] = "Invalid password";
 using flutter::EncodableMap;
 using flutter::EncodableValue;
 using CertificateResult = flutter::MethodResult<EncodableValue>;
+using vexolt::Asn1TimeToSeconds;
+using vexolt::BioPtr;
+using vexolt::CertificatesPtr;
+using vexolt::EvpPkeyPtr;
+using vexolt::Pkcs12Ptr;
+using vexolt::ProviderPtr;
+using vexolt::X509Ptr;
 
-// --- Ownership of OpenSSL objects -----------------------------------------------------------------
-
-template <auto Free>
-struct OpenSslDeleter {
-  template <typename Object>
-  void operator()(Object* object) const {
-    Free(object);
-  }
-};
-
-void FreeCertificates(STACK_OF(X509)* certificates) {
-  sk_X509_pop_free(certificates, X509_free);
-}
-
-void FreeOpenSslBuffer(unsigned char* buffer) {
-  OPENSSL_free(buffer);
-}
-
-using BioPtr = std::unique_ptr<BIO, OpenSslDeleter<BIO_free>>;
-using Pkcs12Ptr = std::unique_ptr<PKCS12, OpenSslDeleter<PKCS12_free>>;
-using X509Ptr = std::unique_ptr<X509, OpenSslDeleter<X509_free>>;
-using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, OpenSslDeleter<EVP_PKEY_free>>;
-using CertificatesPtr = std::unique_ptr<STACK_OF(X509), OpenSslDeleter<FreeCertificates>>;
-using OpenSslBufferPtr = std::unique_ptr<unsigned char, OpenSslDeleter<FreeOpenSslBuffer>>;
-using ProviderPtr = std::unique_ptr<OSSL_PROVIDER, OpenSslDeleter<OSSL_PROVIDER_unload>>;
-
-// --- Field readers --------------------------------------------------------------------------------
-
-// The text of a string held in a certificate: UTF8String bytes as they are, every other type as
-// OpenSSL converts it to UTF-8. A string that OpenSSL cannot convert reads as the empty text.
-std::string Asn1Utf8Text(const ASN1_STRING* text) {
-  if (ASN1_STRING_type(text) == V_ASN1_UTF8STRING) {
-    return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(text)),
-                       static_cast<std::size_t>(ASN1_STRING_length(text)));
-  }
-  unsigned char* converted = nullptr;
-  const int length = ASN1_STRING_to_UTF8(&converted, text);
-  const OpenSslBufferPtr owned_converted(converted);
-  if (length < 0) {
-    return std::string();
-  }
-  return std::string(reinterpret_cast<const char*>(converted), static_cast<std::size_t>(length));
-}
-
-// Short name ("CN", "O", ...) to value; of several entries with one short name the last one wins.
-std::map<std::string, std::string> ReadNameEntries(const X509_NAME* name) {
-  std::map<std::string, std::string> entries;
-  const int count = X509_NAME_entry_count(name);
-  for (int index = 0; index < count; ++index) {
-    const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, index);
-    const char* key = OBJ_nid2sn(OBJ_obj2nid(X509_NAME_ENTRY_get_object(entry)));
-    entries[key] = Asn1Utf8Text(X509_NAME_ENTRY_get_data(entry));
-  }
-  return entries;
-}
-
-// Empty when the subject has no common name; a common name with a NUL ends there.
-EncodableValue SubjectCommonName(X509* certificate) {
-  std::map<std::string, std::string> entries = ReadNameEntries(X509_get_subject_name(certificate));
-  return EncodableValue(std::string(entries["CN"].c_str()));
-}
-
-// The bytes that |write| puts into a memory buffer. Without memory for the buffer the text is empty.
-template <typename Write>
-std::string CapturePem(Write write) {
-  const BioPtr buffer(BIO_new(BIO_s_mem()));
-  if (!buffer) {
-    return std::string();
-  }
-  write(buffer.get());
-  BUF_MEM* contents = nullptr;
-  BIO_get_mem_ptr(buffer.get(), &contents);
-  return std::string(contents->data, contents->length);
-}
-
-std::string CertificatePem(X509* certificate) {
-  return CapturePem([certificate](BIO* buffer) { PEM_write_bio_X509(buffer, certificate); });
-}
-
-// The certificate's block, then one block per extra certificate in the stack's order.
-std::string ChainPem(X509* certificate, const STACK_OF(X509)* extra_certificates) {
-  return CapturePem([certificate, extra_certificates](BIO* buffer) {
-    PEM_write_bio_X509(buffer, certificate);
-    for (int index = 0; index < sk_X509_num(extra_certificates); ++index) {
-      PEM_write_bio_X509(buffer, sk_X509_value(extra_certificates, index));
-    }
-  });
-}
-
-// Unencrypted, whatever password opened the bundle.
-EncodableValue PrivateKeyPem(EVP_PKEY* key) {
-  return EncodableValue(CapturePem([key](BIO* buffer) {
-    PEM_write_bio_PrivateKey(buffer, key, nullptr, nullptr, 0, nullptr, nullptr);
-  }));
-}
-
-// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar (|month| 1 to 12). Plain
-// arithmetic over 400-year eras (146097 days each), so that no time zone and no runtime time function
-// has a say, and every year from 0000 to 9999 works.
-std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
-  year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const std::int64_t year_of_era = year - era * 400;
-  const std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
-}
-
-// The number written by |digits| decimal digits at |position|; none when they are not all there.
-std::optional<std::int64_t> DecimalField(std::string_view text, std::size_t position, std::size_t digits) {
-  if (position + digits > text.size()) {
-    return std::nullopt;
-  }
-  std::int64_t value = 0;
-  for (const char digit : text.substr(position, digits)) {
-    if (digit < '0' || digit > '9') {
-      return std::nullopt;
-    }
-    value = value * 10 + (digit - '0');
-  }
-  return value;
-}
-
-// Seconds to subtract for a "+hhmm" or "-hhmm" zone offset ending the time (after the seconds and any
-// fraction); 0 for "Z", for no zone and for anything else there.
-std::int64_t ZoneOffsetSeconds(std::string_view zone) {
-  if (!zone.empty() && (zone.front() == '.' || zone.front() == ',')) {
-    zone.remove_prefix(1);
-    while (!zone.empty() && zone.front() >= '0' && zone.front() <= '9') {
-      zone.remove_prefix(1);
-    }
-  }
-  if (zone.size() != 5 || (zone.front() != '+' && zone.front() != '-')) {
-    return 0;
-  }
-  const std::optional<std::int64_t> hours = DecimalField(zone, 1, 2);
-  const std::optional<std::int64_t> minutes = DecimalField(zone, 3, 2);
-  if (!hours || !minutes) {
-    return 0;
-  }
-  const std::int64_t offset = *hours * 3600 + *minutes * 60;
-  return zone.front() == '+' ? offset : -offset;
-}
-
-// Seconds from 1970-01-01T00:00:00Z to the time, negative before it; independent of the machine's
-// time zone. UTCTime years 50-99 are 1950-1999 and 00-49 are 2000-2049 (RFC 5280); GeneralizedTime
-// years 0000-9999. Fields out of range carry over as a calendar does (month 13 is January of the next
-// year, second 60 the first second of the next minute). Fractional seconds are dropped; a +hhmm or
-// -hhmm offset is applied, so the result is the instant the time names. None when the fields
-// through the minutes are not all digits.
-std::optional<std::int64_t> Asn1TimeToSeconds(const ASN1_TIME* time) {
-  const std::string_view text(reinterpret_cast<const char*>(ASN1_STRING_get0_data(time)),
-                              static_cast<std::size_t>(ASN1_STRING_length(time)));
-  std::optional<std::int64_t> year;
-  std::size_t position = 0;
-  switch (ASN1_STRING_type(time)) {
-    case V_ASN1_UTCTIME:
-      year = DecimalField(text, 0, 2);
-      if (year) {
-        *year += *year < 50 ? 2000 : 1900;
-      }
-      position = 2;
-      break;
-    case V_ASN1_GENERALIZEDTIME:
-      year = DecimalField(text, 0, 4);
-      position = 4;
-      break;
-    default:
-      return std::nullopt;
-  }
-  const std::optional<std::int64_t> month = DecimalField(text, position, 2);
-  const std::optional<std::int64_t> day = DecimalField(text, position + 2, 2);
-  const std::optional<std::int64_t> hour = DecimalField(text, position + 4, 2);
-  const std::optional<std::int64_t> minute = DecimalField(text, position + 6, 2);
-  std::optional<std::int64_t> second = DecimalField(text, position + 8, 2);
-  std::size_t zone_position = position + 10;
-  // As X.680 and OpenSSL read a time, the seconds may be left out before the zone.
-  if (!second && position + 8 < text.size() &&
-      std::string_view("Z+-").find(text[position + 8]) != std::string_view::npos) {
-    second = 0;
-    zone_position = position + 8;
-  }
-  if (!year || !month || !day || !hour || !minute || !second) {
-    return std::nullopt;
-  }
-  // Month 0 to 99 becomes a year carry and a month 1 to 12.
-  const std::int64_t months_from_january = *month - 1;
-  const std::int64_t year_carry = months_from_january >= 0 ? months_from_january / 12 : -1;
-  const std::int64_t calendar_month = months_from_january - year_carry * 12 + 1;
-  const std::int64_t days = DaysFromCivil(*year + year_carry, calendar_month, 1) + *day - 1;
-  return days * 86400 + *hour * 3600 + *minute * 60 + *second - ZoneOffsetSeconds(text.substr(zone_position));
-}
+// --- Field values ---------------------------------------------------------------------------------
 
 // The notAfter time as decimal seconds; none when it cannot be read as a time, which the request
 // answers as an error rather than with a number that could pass for a real expiry.
@@ -327,10 +141,10 @@ Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
   }
 
   EncodableMap fields;
-  fields.emplace(EncodableValue("subject"), SubjectCommonName(leaf));
-  fields.emplace(EncodableValue("rootCertBase64"), EncodableValue(CertificatePem(leaf)));
-  fields.emplace(EncodableValue("chainCertBase64"), EncodableValue(ChainPem(leaf, extra_certificates)));
-  fields.emplace(EncodableValue("privateKeyCertBase64"), PrivateKeyPem(key));
+  fields.emplace(EncodableValue("subject"), EncodableValue(vexolt::SubjectCommonName(leaf)));
+  fields.emplace(EncodableValue("rootCertBase64"), EncodableValue(vexolt::CertificatePem(leaf)));
+  fields.emplace(EncodableValue("chainCertBase64"), EncodableValue(vexolt::ChainPem(leaf, extra_certificates)));
+  fields.emplace(EncodableValue("privateKeyCertBase64"), EncodableValue(vexolt::PrivateKeyPem(key)));
   std::optional<EncodableValue> expiration = ExpirationSeconds(leaf);
   if (!expiration) {
     return ErrorReply{kCertificateErrorCode, kUnreadableExpiryMessage};

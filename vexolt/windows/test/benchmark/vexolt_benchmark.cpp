@@ -27,27 +27,16 @@
 
 #include "certificate_call.h"
 #include "median_reporter.h"
+#include "openssl_owners.h"
 #include "plugin_session.h"
 
 namespace {
 
-template <auto Free>
-struct OpenSslDeleter {
-  template <typename Object>
-  void operator()(Object* object) const {
-    Free(object);
-  }
-};
-
-void FreeCertificates(STACK_OF(X509)* certificates) {
-  sk_X509_pop_free(certificates, X509_free);
-}
-
-using Pkcs12Ptr = std::unique_ptr<PKCS12, OpenSslDeleter<PKCS12_free>>;
-using X509Ptr = std::unique_ptr<X509, OpenSslDeleter<X509_free>>;
-using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, OpenSslDeleter<EVP_PKEY_free>>;
-using CertificatesPtr = std::unique_ptr<STACK_OF(X509), OpenSslDeleter<FreeCertificates>>;
-using ProviderPtr = std::unique_ptr<OSSL_PROVIDER, OpenSslDeleter<OSSL_PROVIDER_unload>>;
+using vexolt::CertificatesPtr;
+using vexolt::EvpPkeyPtr;
+using vexolt::Pkcs12Ptr;
+using vexolt::ProviderPtr;
+using vexolt::X509Ptr;
 
 constexpr char kPassword[] = "benchmark";
 constexpr int kIterations = 2048;
@@ -92,14 +81,17 @@ std::vector<uint8_t> MakeBundle(int key_algorithm, int certificate_algorithm) {
 // Checks that the round trip really succeeded.
 class SuccessCheck : public flutter::MethodResult<flutter::EncodableValue> {
  public:
-  bool succeeded = false;
+  bool succeeded() const { return succeeded_; }
 
  protected:
   void SuccessInternal(const flutter::EncodableValue* result) override {
-    succeeded = result && std::holds_alternative<flutter::EncodableMap>(*result);
+    succeeded_ = result && std::holds_alternative<flutter::EncodableMap>(*result);
   }
   void ErrorInternal(const std::string&, const std::string&, const flutter::EncodableValue*) override {}
   void NotImplementedInternal() override {}
+
+ private:
+  bool succeeded_ = false;
 };
 
 void RoundTrip(benchmark::State& state, PluginSession* session, const Bundle* bundle) {
@@ -109,7 +101,7 @@ void RoundTrip(benchmark::State& state, PluginSession* session, const Bundle* bu
         session->Send(EncodeCertificateCall("getCertificate", bundle->bytes, kPassword));
     SuccessCheck result;
     if (replies.size() != 1 || !codec.DecodeAndProcessResponseEnvelope(replies[0].data(), replies[0].size(), &result) ||
-        !result.succeeded) {
+        !result.succeeded()) {
       state.SkipWithError("the round trip did not succeed");
       return;
     }
