@@ -8,37 +8,43 @@
 namespace vexolt {
 namespace {
 
-// The bytes that |write| puts into a memory buffer. Without memory for the buffer the text is empty.
+// The bytes that |write| puts into a memory buffer; none when it reports a failure.
 template <typename Write>
-std::string CapturePem(Write write) {
+std::optional<std::string> CapturePem(Write write) {
   const BioPtr buffer(BIO_new(BIO_s_mem()));
-  if (!buffer) {
-    return std::string();
+  if (!buffer || !write(buffer.get())) {
+    return std::nullopt;
   }
-  write(buffer.get());
   BUF_MEM* contents = nullptr;
-  BIO_get_mem_ptr(buffer.get(), &contents);
+  if (BIO_get_mem_ptr(buffer.get(), &contents) <= 0 || !contents) {
+    return std::nullopt;
+  }
   return std::string(contents->data, contents->length);
 }
 
 }  // namespace
 
-std::string CertificatePem(X509* certificate) {
-  return CapturePem([certificate](BIO* buffer) { PEM_write_bio_X509(buffer, certificate); });
+std::optional<std::string> CertificatePem(X509* certificate) {
+  return CapturePem([certificate](BIO* buffer) { return PEM_write_bio_X509(buffer, certificate) == 1; });
 }
 
-std::string ChainPem(X509* certificate, const STACK_OF(X509)* extra_certificates) {
+std::optional<std::string> ChainPem(X509* certificate, const STACK_OF(X509)* extra_certificates) {
   return CapturePem([certificate, extra_certificates](BIO* buffer) {
-    PEM_write_bio_X509(buffer, certificate);
-    for (int index = 0; index < sk_X509_num(extra_certificates); ++index) {
-      PEM_write_bio_X509(buffer, sk_X509_value(extra_certificates, index));
+    if (PEM_write_bio_X509(buffer, certificate) != 1) {
+      return false;
     }
+    for (int index = 0; index < sk_X509_num(extra_certificates); ++index) {
+      if (PEM_write_bio_X509(buffer, sk_X509_value(extra_certificates, index)) != 1) {
+        return false;
+      }
+    }
+    return true;
   });
 }
 
-std::string PrivateKeyPem(EVP_PKEY* key) {
+std::optional<std::string> PrivateKeyPem(EVP_PKEY* key) {
   return CapturePem([key](BIO* buffer) {
-    PEM_write_bio_PrivateKey(buffer, key, nullptr, nullptr, 0, nullptr, nullptr);
+    return PEM_write_bio_PrivateKey(buffer, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
   });
 }
 

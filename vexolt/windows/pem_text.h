@@ -4,19 +4,21 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <optional>
 #include <string>
 
 namespace vexolt {
 
-// PEM texts exactly as OpenSSL writes them. Empty when there is no memory for the text.
+// PEM texts exactly as OpenSSL writes them. None when OpenSSL cannot write one of the blocks or has
+// no memory for the text, so that a caller never passes on an empty or partial text.
 
-std::string CertificatePem(X509* certificate);
+std::optional<std::string> CertificatePem(X509* certificate);
 
 // The certificate's block, then one block per extra certificate in the stack's order (null: none).
-std::string ChainPem(X509* certificate, const STACK_OF(X509)* extra_certificates);
+std::optional<std::string> ChainPem(X509* certificate, const STACK_OF(X509)* extra_certificates);
 
 // Unencrypted, whatever password opened the bundle.
-std::string PrivateKeyPem(EVP_PKEY* key);
+std::optional<std::string> PrivateKeyPem(EVP_PKEY* key);
 
 }  // namespace vexolt
 

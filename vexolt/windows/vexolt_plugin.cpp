@@ -46,6 +46,9 @@ constexpr char kCertificateErrorCode[] = "CERTIFICATE_ERROR";
 constexpr char kUnreadableFileMessage[] = "Couldn't read the certificate file";
 constexpr char kNotPkcs12Message[] = "Couldn't embed the certificate";
 constexpr char kUnreadableExpiryMessage[] = "Couldn't read the certificate's expiry date";
+constexpr char kUnwritableCertificateMessage[] = "Couldn't write the certificate as PEM text";
+constexpr char kUnwritableKeyMessage[] = "Couldn't write the private key as PEM text";
+constexpr char kNoProvidersMessage[] = "Couldn't load OpenSSL's default and legacy algorithms";
 constexpr char kBadPasswordCode[] = "BAD_PASSWORD";
 constexpr char kBadPasswordMessage[] = "Invalid password";
 
@@ -83,12 +86,14 @@ using Reply = std::variant<EncodableMap, ErrorReply>;
 
 // OpenSSL 3 keeps the PKCS#12 algorithms of older bundles (RC2-40 certificates, 3DES keys) in its
 // "legacy" provider. Loading a provider by name stops the implicit use of "default", so both are
-// loaded, once for the life of the process.
-void LoadProviders() {
+// loaded, once for the life of the process. False when either did not load: without them a bundle
+// would fail to open as if its password were wrong.
+bool LoadProviders() {
   static const struct Providers {
     ProviderPtr standard{OSSL_PROVIDER_load(nullptr, "default")};
     ProviderPtr legacy{OSSL_PROVIDER_load(nullptr, "legacy")};
   } providers;
+  return providers.standard && providers.legacy;
 }
 
 // A failed open, write or close counts, so that an older scratch file is never read in its place.
@@ -111,8 +116,10 @@ struct ErrorQueueCleaner {
 Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
   OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
   OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
-  LoadProviders();
   const ErrorQueueCleaner error_queue_cleaner;
+  if (!LoadProviders()) {
+    return ErrorReply{kCertificateErrorCode, kNoProvidersMessage};
+  }
 
   if (!WriteScratchFile(bundle)) {
     return ErrorReply{kCertificateErrorCode, kUnreadableFileMessage};
@@ -142,9 +149,18 @@ Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
 
   EncodableMap fields;
   fields.emplace(EncodableValue("subject"), EncodableValue(vexolt::SubjectCommonName(leaf)));
-  fields.emplace(EncodableValue("rootCertBase64"), EncodableValue(vexolt::CertificatePem(leaf)));
-  fields.emplace(EncodableValue("chainCertBase64"), EncodableValue(vexolt::ChainPem(leaf, extra_certificates)));
-  fields.emplace(EncodableValue("privateKeyCertBase64"), EncodableValue(vexolt::PrivateKeyPem(key)));
+  std::optional<std::string> certificate_pem = vexolt::CertificatePem(leaf);
+  std::optional<std::string> chain_pem = vexolt::ChainPem(leaf, extra_certificates);
+  if (!certificate_pem || !chain_pem) {
+    return ErrorReply{kCertificateErrorCode, kUnwritableCertificateMessage};
+  }
+  fields.emplace(EncodableValue("rootCertBase64"), EncodableValue(std::move(*certificate_pem)));
+  fields.emplace(EncodableValue("chainCertBase64"), EncodableValue(std::move(*chain_pem)));
+  std::optional<std::string> key_pem = vexolt::PrivateKeyPem(key);
+  if (!key_pem) {
+    return ErrorReply{kCertificateErrorCode, kUnwritableKeyMessage};
+  }
+  fields.emplace(EncodableValue("privateKeyCertBase64"), EncodableValue(std::move(*key_pem)));
   std::optional<EncodableValue> expiration = ExpirationSeconds(leaf);
   if (!expiration) {
     return ErrorReply{kCertificateErrorCode, kUnreadableExpiryMessage};

@@ -39,6 +39,7 @@ BAD_PASSWORD = ("BAD_PASSWORD", "Invalid password")
 UNREADABLE_FILE = ("CERTIFICATE_ERROR", "Couldn't read the certificate file")
 NOT_PKCS12 = ("CERTIFICATE_ERROR", "Couldn't embed the certificate")
 UNREADABLE_EXPIRY = ("CERTIFICATE_ERROR", "Couldn't read the certificate's expiry date")
+NO_PROVIDERS = ("CERTIFICATE_ERROR", "Couldn't load OpenSSL's default and legacy algorithms")
 ACCENTED = "\u00e7\u00e3"  # "çã"
 
 
@@ -175,24 +176,15 @@ NAME_CASES = [
     ),
 ]
 
+# A few times end to end, in every zone of TIME_ZONES: before and after 1970, the largest year, and an
+# offset. The arithmetic itself (pivots, carries, leap days, fractions, offsets) is tabled in-process
+# in asn1_time_test.cpp.
 TIME_CASES = [
     # label, notAfter (tag, text), true seconds since the epoch by Python's calendar
     ("UTCTime 49 is 2049", (der.UTC_TIME, b"491231235959Z"), utc(2049, 12, 31, 23, 59, 59)),
     ("UTCTime 50 is 1950", (der.UTC_TIME, b"500101000000Z"), utc(1950, 1, 1)),
-    ("UTCTime 60 is 1960", (der.UTC_TIME, b"600101000000Z"), utc(1960, 1, 1)),
-    ("UTCTime 69 is 1969", (der.UTC_TIME, b"691231235959Z"), utc(1969, 12, 31, 23, 59, 59)),
-    ("UTCTime 70 is 1970", (der.UTC_TIME, b"700101000000Z"), utc(1970, 1, 1)),
-    ("UTCTime 99 is 1999", (der.UTC_TIME, b"991231235959Z"), utc(1999, 12, 31, 23, 59, 59)),
-    ("UTCTime 00 is 2000", (der.UTC_TIME, b"000229120000Z"), utc(2000, 2, 29, 12)),
-    ("UTCTime without seconds", (der.UTC_TIME, b"3001010000Z"), utc(2030, 1, 1)),
     ("GeneralizedTime 9999", (der.GENERALIZED_TIME, b"99991231235959Z"), utc(9999, 12, 31, 23, 59, 59)),
-    ("GeneralizedTime 1900", (der.GENERALIZED_TIME, b"19000101000000Z"), utc(1900, 1, 1)),
-    ("GeneralizedTime 2100", (der.GENERALIZED_TIME, b"21000301000000Z"), utc(2100, 3, 1)),
-    ("fractional seconds", (der.GENERALIZED_TIME, b"20300101000000.5Z"), utc(2030, 1, 1)),
     ("offset east", (der.GENERALIZED_TIME, b"20300101000000+0300"), utc(2029, 12, 31, 21)),
-    ("offset west", (der.GENERALIZED_TIME, b"20300101000000-0130"), utc(2030, 1, 1, 1, 30)),
-    ("second 60", (der.GENERALIZED_TIME, b"20301231235960Z"), utc(2031, 1, 1)),
-    ("month 13", (der.GENERALIZED_TIME, b"20301301000000Z"), utc(2031, 1, 1)),
 ]
 
 UNREADABLE_TIMES = [
@@ -348,6 +340,16 @@ class ErrorRepliesTest(CliTestCase):
                 self.assert_error(self.get_certificate(path, password, cwd=directory), BAD_PASSWORD)
                 with open(path, "rb") as file:
                     self.assert_scratch(directory, file.read())
+
+    def test_algorithms_that_do_not_load_are_reported(self):
+        # OpenSSL looks for its legacy provider module in OPENSSL_MODULES; an empty folder has none.
+        if Config.windows:
+            self.skipTest("the Windows libcrypto has its legacy algorithms built in")
+        modules = self.fresh_directory(prefix="no-modules-")
+        for label, bundle in [("AES bundle", Bundles.ec), ("legacy bundle", Bundles.legacy)]:
+            with self.subTest(label):
+                outcome = self.get_certificate(bundle.path, bundle.password, env={"OPENSSL_MODULES": modules})
+                self.assert_error(outcome, NO_PROVIDERS)
 
     def test_control_for_the_invalid_utf8_bundle_opens(self):
         status, printed = self.get_certificate(Bundles.invalid_utf8_control, b"")
