@@ -129,13 +129,18 @@ const TimeCase kTimeCases[] = {
     {"empty", kGeneralized, "", std::nullopt},
 };
 
-TEST(Asn1TimeToSecondsTest, GivesTheInstantTheTimeNames) {
+// Every case of the table, in whatever time zone the process has.
+void ExpectEveryTimeCase() {
   for (const TimeCase& test_case : kTimeCases) {
     SCOPED_TRACE(test_case.name);
     const Asn1StringPtr time = MakeTime(test_case.type, test_case.text);
     ASSERT_TRUE(time);
     EXPECT_EQ(vexolt::Asn1TimeToSeconds(time.get()), test_case.seconds);
   }
+}
+
+TEST(Asn1TimeToSecondsTest, GivesTheInstantTheTimeNames) {
+  ExpectEveryTimeCase();
 }
 
 // A check of the table itself: OpenSSL reads only some of these times, and where it does it must
@@ -160,12 +165,7 @@ TEST(Asn1TimeToSecondsTest, IsTheSameInEveryMachineTimeZone) {
   for (const char* zone : {"UTC", "America/Sao_Paulo", "<-03>3"}) {
     SCOPED_TRACE(zone);
     const ScopedTimeZone scoped_zone(zone);
-    for (const TimeCase& test_case : kTimeCases) {
-      SCOPED_TRACE(test_case.name);
-      const Asn1StringPtr time = MakeTime(test_case.type, test_case.text);
-      ASSERT_TRUE(time);
-      EXPECT_EQ(vexolt::Asn1TimeToSeconds(time.get()), test_case.seconds);
-    }
+    ExpectEveryTimeCase();
   }
 }
 
