@@ -1,11 +1,11 @@
 #include "win32_window.h"
 
+#include <base_win/win32_owners.h>
 #include <dwmapi.h>
 #include <flutter_windows.h>
 
 #include "resource.h"
 #include "running_instance.h"
-#include "win32_handles.h"
 
 namespace {
 

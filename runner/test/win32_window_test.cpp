@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/desktop_windows.h"
+#include "desktop_windows.h"
 
 namespace {
 
