@@ -4,8 +4,9 @@
 // After windows.h, whose types it uses.
 #include <shellapi.h>
 
+#include <base_win/win32_owners.h>
+
 #include "text_conversion.h"
-#include "win32_handles.h"
 
 std::vector<std::string> CollectEntrypointArguments() {
   int count = 0;

@@ -25,10 +25,10 @@ class FlutterWindow : public Win32Window {
   void HandleDestroyed() override;
 
  private:
-  flutter::ProjectDescription project;
+  flutter::ProjectDescription project_;
   // Released with reset(), which empties the pointer before it destroys the controller: destroying the
   // view sends this window messages, and they must find no controller rather than one half destroyed.
-  std::unique_ptr<flutter::FlutterViewController> view_controller;
+  std::unique_ptr<flutter::FlutterViewController> view_controller_;
 };
 
 #endif  // RUNNER_FLUTTER_WINDOW_H_

@@ -4,6 +4,7 @@
 
 #include <string>
 
+// Made by the build from cmake/plugins.cmake.
 #include "outside_plugins.h"
 
 namespace {
@@ -14,21 +15,27 @@ struct PluginLibrary {
   void (*register_with_registrar)(FlutterDesktopPluginRegistrarRef registrar);
 };
 
+// A row of the table from the registrar key alone, so that key and function cannot disagree.
+#define PLUGIN_LIBRARY(key) {#key, key##RegisterWithRegistrar}
+
 // In registration order. Not constexpr: the address of an imported function is known only once the
-// loader has filled in the import table.
+// loader has filled in the import table. The libraries themselves are listed in cmake/plugins.cmake,
+// from which the build makes the outside libraries' declarations.
 const PluginLibrary kPluginLibraries[] = {
-    {"ConnectivityPlusWindowsPlugin", ConnectivityPlusWindowsPluginRegisterWithRegistrar},
-    {"DiskSpace_2Plugin", DiskSpace_2PluginRegisterWithRegistrar},
-    {"FileSelectorWindows", FileSelectorWindowsRegisterWithRegistrar},
-    {"FlutterLibserialportPlugin", FlutterLibserialportPluginRegisterWithRegistrar},
-    {"FlutterUsbSerialPlugin", FlutterUsbSerialPluginRegisterWithRegistrar},
-    {"FullscreenWindowPluginCApi", FullscreenWindowPluginCApiRegisterWithRegistrar},
-    {"JustAudioWindowsPlugin", JustAudioWindowsPluginRegisterWithRegistrar},
-    {"PermissionHandlerWindowsPlugin", PermissionHandlerWindowsPluginRegisterWithRegistrar},
-    {"VexoltPlugin", VexoltPluginRegisterWithRegistrar},
-    {"SharePlusWindowsPluginCApi", SharePlusWindowsPluginCApiRegisterWithRegistrar},
-    {"UrlLauncherWindows", UrlLauncherWindowsRegisterWithRegistrar},
+    PLUGIN_LIBRARY(ConnectivityPlusWindowsPlugin),
+    PLUGIN_LIBRARY(DiskSpace_2Plugin),
+    PLUGIN_LIBRARY(FileSelectorWindows),
+    PLUGIN_LIBRARY(FlutterLibserialportPlugin),
+    PLUGIN_LIBRARY(FlutterUsbSerialPlugin),
+    PLUGIN_LIBRARY(FullscreenWindowPluginCApi),
+    PLUGIN_LIBRARY(JustAudioWindowsPlugin),
+    PLUGIN_LIBRARY(PermissionHandlerWindowsPlugin),
+    PLUGIN_LIBRARY(VexoltPlugin),
+    PLUGIN_LIBRARY(SharePlusWindowsPluginCApi),
+    PLUGIN_LIBRARY(UrlLauncherWindows),
 };
+
+#undef PLUGIN_LIBRARY
 
 }  // namespace
 

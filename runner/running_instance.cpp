@@ -1,6 +1,6 @@
 #include "running_instance.h"
 
-#include "win32_handles.h"
+#include <base_win/win32_owners.h>
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "win32_window.h"
 
+#include <base_win/win32_owners.h>
 #include <dwmapi.h>
 #include <flutter_windows.h>
 
 #include "resource.h"
 #include "running_instance.h"
-#include "win32_handles.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ void EnableNonClientDpiScalingIfAvailable(HWND window) {
     return;
   }
   using EnableNonClientDpiScalingFunction = BOOL(WINAPI*)(HWND);
-  // The detour through void(*)() is how C++ compilers accept casting one function pointer type to another.
+  // GetProcAddress returns a function pointer of another type; the cast to it goes through the generic
+  // void(*)() only to keep GCC's -Wcast-function-type quiet, which exempts that type.
   const auto function = reinterpret_cast<EnableNonClientDpiScalingFunction>(
       reinterpret_cast<void (*)()>(GetProcAddress(user32.get(), "EnableNonClientDpiScaling")));
   if (function != nullptr) {
@@ -79,7 +80,7 @@ bool Win32Window::OpenHostWindow(const std::wstring& title, const ScreenPoint& o
   return HandleCreated();
 }
 
-void Win32Window::SetQuitWhenClosed(bool quit_when_closed) { this->quit_when_closed = quit_when_closed; }
+void Win32Window::SetQuitWhenClosed(bool quit_when_closed) { quit_when_closed_ = quit_when_closed; }
 
 LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   // Answered here, before any subclass or the engine, so that no one can close without asking.
@@ -94,11 +95,16 @@ LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM 
     auto* const self = static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     EnableNonClientDpiScalingIfAvailable(window);
-    self->native_window = window;
+    self->native_window_ = window;
     return DefWindowProcW(window, message, wparam, lparam);
   }
   // Empty for the few messages that come before WM_NCCREATE.
   auto* const self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  // The window's last message: the object still gets it, but nothing after it can find the object,
+  // which may be gone by then.
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  }
   if (self != nullptr) {
     return self->HandleMessage(window, message, wparam, lparam);
   }
@@ -108,23 +114,23 @@ LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM 
 LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_DESTROY:
-      native_window = nullptr;
+      native_window_ = nullptr;
       Teardown();
-      if (quit_when_closed) {
+      if (quit_when_closed_) {
         PostQuitMessage(0);
       }
       return 0;
     case WM_SIZE: {
       const RECT bounds = ClientBounds();
-      if (content_window != nullptr) {
-        MoveWindow(content_window, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
+      if (content_window_ != nullptr) {
+        MoveWindow(content_window_, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
                    TRUE);
       }
       return 0;
     }
     case WM_ACTIVATE:
-      if (content_window != nullptr) {
-        SetFocus(content_window);
+      if (content_window_ != nullptr) {
+        SetFocus(content_window_);
       }
       return 0;
     case WM_GETMINMAXINFO: {
@@ -156,27 +162,27 @@ bool Win32Window::HandleCreated() { return true; }
 
 void Win32Window::HandleDestroyed() {}
 
-bool Win32Window::ShowNormal() { return ShowWindow(native_window, SW_SHOWNORMAL) != 0; }
+bool Win32Window::ShowNormal() { return ShowWindow(native_window_, SW_SHOWNORMAL) != 0; }
 
 void Win32Window::AttachContent(HWND content) {
-  content_window = content;
-  SetParent(content, native_window);
+  content_window_ = content;
+  SetParent(content, native_window_);
   const RECT bounds = ClientBounds();
   MoveWindow(content, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, TRUE);
-  SetFocus(content_window);
+  SetFocus(content_window_);
 }
 
 RECT Win32Window::ClientBounds() {
   RECT bounds{};
-  GetClientRect(native_window, &bounds);
+  GetClientRect(native_window_, &bounds);
   return bounds;
 }
 
 void Win32Window::Teardown() {
   HandleDestroyed();
-  if (native_window != nullptr) {
-    DestroyWindow(native_window);
-    native_window = nullptr;
+  if (native_window_ != nullptr) {
+    DestroyWindow(native_window_);
+    native_window_ = nullptr;
   }
   if (live_window_count == 0) {
     WindowClassRegistry::Instance().ReleaseClass();
@@ -201,26 +207,27 @@ WindowClassRegistry& WindowClassRegistry::Instance() {
 }
 
 std::wstring WindowClassRegistry::AcquireClassName() {
-  if (!is_registered) {
+  if (!is_registered_) {
     WNDCLASSW window_class{};
     window_class.style = CS_HREDRAW | CS_VREDRAW;
     window_class.lpfnWndProc = Win32Window::WindowProcedure;
-    window_class.hInstance = GetModuleHandleW(nullptr);
+    instance_ = GetModuleHandleW(nullptr);
+    window_class.hInstance = instance_;
     window_class.hIcon = LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(IDI_APP_ICON));
     window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     window_class.lpszClassName = kWindowClassName;
     RegisterClassW(&window_class);
     // Set even when the registration failed: CreateWindowExW then fails, and OpenHostWindow with it.
-    is_registered = true;
+    is_registered_ = true;
   }
   return kWindowClassName;
 }
 
 void WindowClassRegistry::ReleaseClass() {
-  UnregisterClassW(kWindowClassName, nullptr);
-  is_registered = false;
+  UnregisterClassW(kWindowClassName, instance_);
+  is_registered_ = false;
 }
 
-ScreenSize WindowClassRegistry::MinimumSize() const { return minimum_size; }
+ScreenSize WindowClassRegistry::MinimumSize() const { return minimum_size_; }
 
-void WindowClassRegistry::SetMinimumSize(const ScreenSize& minimum_size) { this->minimum_size = minimum_size; }
+void WindowClassRegistry::SetMinimumSize(const ScreenSize& minimum_size) { minimum_size_ = minimum_size; }

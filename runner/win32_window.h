@@ -64,9 +64,9 @@ class Win32Window {
  private:
   void Teardown();
 
-  bool quit_when_closed = false;
-  HWND native_window = nullptr;
-  HWND content_window = nullptr;
+  bool quit_when_closed_ = false;
+  HWND native_window_ = nullptr;
+  HWND content_window_ = nullptr;
 };
 
 // Gives |window| the dark title bar when the user's apps use the dark theme, the light one when they
@@ -89,8 +89,10 @@ class WindowClassRegistry {
  private:
   WindowClassRegistry() = default;
 
-  bool is_registered = false;
-  ScreenSize minimum_size{0, 0};
+  bool is_registered_ = false;
+  // The module the class was registered for, which unregistering must name again.
+  HINSTANCE instance_ = nullptr;
+  ScreenSize minimum_size_{0, 0};
 };
 
 #endif  // RUNNER_WIN32_WINDOW_H_

@@ -9,93 +9,51 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdlib>
-#include <fstream>
+#include <test_support/message_pump.h>
+#include <test_support/scoped_variable.h>
+
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine_trace.h"
 #include "import_patch.h"
 
 namespace {
 
 constexpr wchar_t kBundleData[] = L"..\\bundle\\data";
 
-// Sets an environment variable for the C runtime (where the engine's trace looks) and the process alike,
-// and removes it at the end.
-class ScopedVariable {
- public:
-  ScopedVariable(const wchar_t* name, const std::wstring& value) : name(name) { _wputenv_s(name, value.c_str()); }
-  ~ScopedVariable() { _wputenv_s(name, L""); }
-
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const wchar_t* name;
-};
-
-// The engine's trace file for this process: a fresh temporary file, removed at the end.
-class EngineTrace {
- public:
-  EngineTrace() : path(TemporaryFile()), variable(L"FLUTTER_STANDIN_TRACE", path) {}
-  ~EngineTrace() { DeleteFileW(path.c_str()); }
-
-  EngineTrace(const EngineTrace&) = delete;
-  EngineTrace& operator=(const EngineTrace&) = delete;
-
-  int FontReloads() const {
-    std::ifstream file(path.c_str(), std::ios::binary);
-    int reloads = 0;
-    for (std::string line; std::getline(file, line);) {
-      reloads += line == "ReloadSystemFonts" ? 1 : 0;
-    }
-    return reloads;
-  }
-
- private:
-  static std::wstring TemporaryFile() {
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    wchar_t file[MAX_PATH];
-    GetTempFileNameW(folder, L"trc", 0, file);
-    return file;
-  }
-
-  std::wstring path;
-  ScopedVariable variable;
-};
+int FontReloads(const EngineTrace& trace) { return trace.Count("ReloadSystemFonts"); }
 
 // The calls of this program's code to DefWindowProcW with WM_FONTCHANGE, each with the number of font
 // reloads the engine had traced by then.
 class FontChangeDefaultProcessing {
  public:
   explicit FontChangeDefaultProcessing(const EngineTrace& trace)
-      : patch("user32.dll", "DefWindowProcW", reinterpret_cast<void*>(&Record)) {
-    active = this;
-    this->trace = &trace;
+      : trace_(&trace), patch_("user32.dll", "DefWindowProcW", reinterpret_cast<void*>(&Record)) {
+    active_ = this;
   }
-  ~FontChangeDefaultProcessing() { active = nullptr; }
+  ~FontChangeDefaultProcessing() { active_ = nullptr; }
 
   FontChangeDefaultProcessing(const FontChangeDefaultProcessing&) = delete;
   FontChangeDefaultProcessing& operator=(const FontChangeDefaultProcessing&) = delete;
 
-  bool Watching() const { return patch.Original() != nullptr; }
+  bool Watching() const { return patch_.Original() != nullptr; }
 
-  std::vector<int> font_reloads_at_calls;
+  const std::vector<int>& FontReloadsAtCalls() const { return font_reloads_at_calls_; }
 
  private:
   static LRESULT WINAPI Record(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_FONTCHANGE) {
-      active->font_reloads_at_calls.push_back(active->trace->FontReloads());
+      active_->font_reloads_at_calls_.push_back(FontReloads(*active_->trace_));
     }
-    return reinterpret_cast<decltype(&DefWindowProcW)>(active->patch.Original())(window, message, wparam, lparam);
+    return reinterpret_cast<decltype(&DefWindowProcW)>(active_->patch_.Original())(window, message, wparam, lparam);
   }
 
-  static inline FontChangeDefaultProcessing* active = nullptr;
-  const EngineTrace* trace = nullptr;
-  ImportPatch patch;
+  static inline FontChangeDefaultProcessing* active_ = nullptr;
+  const EngineTrace* trace_ = nullptr;
+  ImportPatch patch_;
+  std::vector<int> font_reloads_at_calls_;
 };
 
 class TestFlutterWindow : public FlutterWindow {
@@ -112,16 +70,7 @@ class TestFlutterWindow : public FlutterWindow {
 
 // Handles this thread's messages until |window| is visible, which it becomes at the engine's first frame.
 bool WaitUntilShown(HWND window) {
-  const ULONGLONG deadline = GetTickCount64() + 20000;
-  while (!IsWindowVisible(window) && GetTickCount64() < deadline) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-  return IsWindowVisible(window) != FALSE;
+  return WaitUntil([window] { return IsWindowVisible(window) != FALSE; });
 }
 
 struct FontChangeCase {
@@ -152,8 +101,8 @@ TEST_P(FontChangeTest, ReloadsTheFontsBeforeTheDefaultProcessingUnlessConsumed) 
   FontChangeDefaultProcessing default_processing(trace);
   ASSERT_TRUE(default_processing.Watching());
   EXPECT_EQ(SendMessageW(window.Native(), WM_FONTCHANGE, 0, 0), 0);
-  EXPECT_EQ(trace.FontReloads(), GetParam().expected_font_reloads);
-  EXPECT_EQ(default_processing.font_reloads_at_calls, GetParam().expected_font_reloads_at_default_processing);
+  EXPECT_EQ(FontReloads(trace), GetParam().expected_font_reloads);
+  EXPECT_EQ(default_processing.FontReloadsAtCalls(), GetParam().expected_font_reloads_at_default_processing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, FontChangeTest, testing::ValuesIn(kFontChangeCases),

@@ -45,15 +45,15 @@ void WriteSlot(void** slot, void* value) {
 }  // namespace
 
 ImportPatch::ImportPatch(const char* library, const char* function, void* replacement)
-    : slot(FindImportSlot(library, function)) {
-  if (slot != nullptr) {
-    original = *slot;
-    WriteSlot(slot, replacement);
+    : slot_(FindImportSlot(library, function)) {
+  if (slot_ != nullptr) {
+    original_ = *slot_;
+    WriteSlot(slot_, replacement);
   }
 }
 
 ImportPatch::~ImportPatch() {
-  if (slot != nullptr) {
-    WriteSlot(slot, original);
+  if (slot_ != nullptr) {
+    WriteSlot(slot_, original_);
   }
 }

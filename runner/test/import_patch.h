@@ -15,11 +15,11 @@ class ImportPatch {
   ImportPatch& operator=(const ImportPatch&) = delete;
 
   // The address the import held before; null when the program does not import the function.
-  void* Original() const { return original; }
+  void* Original() const { return original_; }
 
  private:
-  void** slot = nullptr;
-  void* original = nullptr;
+  void** slot_ = nullptr;
+  void* original_ = nullptr;
 };
 
 #endif  // RUNNER_TEST_IMPORT_PATCH_H_

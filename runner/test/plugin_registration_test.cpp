@@ -13,20 +13,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "plugin_keys.h"
+
 namespace {
 
-// The order of the plugin libraries, written down from their list rather than taken from the code.
-const std::vector<std::string> kTableOrder = {
-    "ConnectivityPlusWindowsPlugin", "DiskSpace_2Plugin",          "FileSelectorWindows",
-    "FlutterLibserialportPlugin",    "FlutterUsbSerialPlugin",     "FullscreenWindowPluginCApi",
-    "JustAudioWindowsPlugin",        "PermissionHandlerWindowsPlugin", "VexoltPlugin",
-    "SharePlusWindowsPluginCApi",    "UrlLauncherWindows",
-};
+const std::vector<std::string> kTableOrder(std::begin(kPluginKeys), std::end(kPluginKeys));
 
 struct EngineDestroyer {
   void operator()(FlutterDesktopEngineRef engine) const { FlutterDesktopEngineDestroy(engine); }
@@ -45,26 +42,34 @@ UniqueEngine NewEngine() {
 class EnginePerLookupRegistry : public flutter::PluginRegistry {
  public:
   FlutterDesktopPluginRegistrarRef LookUpRegistrar(const std::string& key) override {
-    keys.push_back(key);
-    engines.push_back(NewEngine());
-    return FlutterDesktopEngineGetPluginRegistrar(engines.back().get(), key.c_str());
+    keys_.push_back(key);
+    engines_.push_back(NewEngine());
+    return FlutterDesktopEngineGetPluginRegistrar(engines_.back().get(), key.c_str());
   }
 
-  std::vector<std::string> keys;
-  std::vector<UniqueEngine> engines;
+  // The keys looked up, in order, and the engine whose registrar each lookup gave.
+  const std::vector<std::string>& Keys() const { return keys_; }
+  const std::vector<UniqueEngine>& Engines() const { return engines_; }
+
+ private:
+  std::vector<std::string> keys_;
+  std::vector<UniqueEngine> engines_;
 };
 
 // Keeps the error code of an answer.
 class ErrorCodeResult : public flutter::MethodResult<flutter::EncodableValue> {
  public:
-  std::optional<std::string> code;
+  const std::optional<std::string>& Code() const { return code_; }
 
  protected:
   void SuccessInternal(const flutter::EncodableValue*) override {}
   void ErrorInternal(const std::string& error_code, const std::string&, const flutter::EncodableValue*) override {
-    code = error_code;
+    code_ = error_code;
   }
   void NotImplementedInternal() override {}
+
+ private:
+  std::optional<std::string> code_;
 };
 
 // The error code with which "getCertificate" without arguments is answered on the "vexolt" channel of
@@ -84,25 +89,25 @@ std::optional<std::string> CertificateCallErrorOn(FlutterDesktopEngineRef engine
   if (reply.empty() || !codec.DecodeAndProcessResponseEnvelope(reply.data(), reply.size(), &result)) {
     return std::nullopt;
   }
-  return result.code;
+  return result.Code();
 }
 
 TEST(RegisterAppPluginsTest, LooksUpElevenRegistrarsInTheTableOrder) {
   EnginePerLookupRegistry registry;
   RegisterAppPlugins(registry);
-  EXPECT_EQ(registry.keys, kTableOrder);
+  EXPECT_EQ(registry.Keys(), kTableOrder);
 }
 
 TEST(RegisterAppPluginsTest, CertificatePluginGetsTheRegistrarReturnedForItsKey) {
   EnginePerLookupRegistry registry;
   RegisterAppPlugins(registry);
-  ASSERT_EQ(registry.engines.size(), kTableOrder.size());
-  for (size_t lookup = 0; lookup < registry.engines.size(); ++lookup) {
-    const std::optional<std::string> error = CertificateCallErrorOn(registry.engines[lookup].get());
-    if (registry.keys[lookup] == "VexoltPlugin") {
+  ASSERT_EQ(registry.Engines().size(), kTableOrder.size());
+  for (size_t lookup = 0; lookup < registry.Engines().size(); ++lookup) {
+    const std::optional<std::string> error = CertificateCallErrorOn(registry.Engines()[lookup].get());
+    if (registry.Keys()[lookup] == "VexoltPlugin") {
       EXPECT_EQ(error, std::optional<std::string>("BAD_ARGUMENTS"));
     } else {
-      EXPECT_EQ(error, std::nullopt) << "the certificate plugin answers on the engine of " << registry.keys[lookup];
+      EXPECT_EQ(error, std::nullopt) << "the certificate plugin answers on the engine of " << registry.Keys()[lookup];
     }
   }
 }
@@ -111,18 +116,21 @@ TEST(RegisterAppPluginsTest, CertificatePluginGetsTheRegistrarReturnedForItsKey)
 class EmptyRegistry : public flutter::PluginRegistry {
  public:
   FlutterDesktopPluginRegistrarRef LookUpRegistrar(const std::string& key) override {
-    keys.push_back(key);
+    keys_.push_back(key);
     return nullptr;
   }
 
-  std::vector<std::string> keys;
+  const std::vector<std::string>& Keys() const { return keys_; }
+
+ private:
+  std::vector<std::string> keys_;
 };
 
 TEST(RegisterAppPluginsTest, PluginsWithoutARegistrarAreLeftOut) {
   EmptyRegistry registry;
   // The outside plugin libraries would use a null registrar and crash.
   RegisterAppPlugins(registry);
-  EXPECT_EQ(registry.keys, kTableOrder);
+  EXPECT_EQ(registry.Keys(), kTableOrder);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Win32Window in this process: the minimum size, the quit message, the class's lifetime, the content
-// child and the DPI change. The windows stay hidden.
+// Win32Window in this process: the minimum size, the quit message, the class's lifetime and module,
+// the content child, the DPI change and the window's last message. The windows stay hidden.
 #include "win32_window.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "driver/desktop_windows.h"
+#include "desktop_windows.h"
+#include "import_patch.h"
 
 namespace {
 
@@ -24,24 +26,32 @@ bool ClassIsRegistered() {
 // Opens its window with a title of its own and exposes what the tests look at.
 class TestWindow : public Win32Window {
  public:
-  explicit TestWindow(bool created_result = true) : created_result(created_result) {}
+  explicit TestWindow(bool created_result = true) : created_result_(created_result) {}
 
   bool Open(const ScreenSize& minimum_size = {400, 480}) {
     static int serial = 0;
-    title = L"win32_window_test " + std::to_wstring(++serial);
-    return OpenHostWindow(title, {10, 10}, {640, 480}, minimum_size);
+    title_ = L"win32_window_test " + std::to_wstring(++serial);
+    return OpenHostWindow(title_, {10, 10}, {640, 480}, minimum_size);
   }
 
-  HWND Native() const { return FindWindowW(kWindowClass, title.c_str()); }
+  HWND Native() const { return FindWindowW(kWindowClass, title_.c_str()); }
 
   using Win32Window::AttachContent;
 
+  UINT LastMessageHandled() const { return last_message_handled_; }
+
  protected:
-  bool HandleCreated() override { return created_result; }
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override {
+    last_message_handled_ = message;
+    return Win32Window::HandleMessage(window, message, wparam, lparam);
+  }
+
+  bool HandleCreated() override { return created_result_; }
 
  private:
-  bool created_result;
-  std::wstring title;
+  bool created_result_;
+  std::wstring title_;
+  UINT last_message_handled_ = 0;
 };
 
 struct MinimumSizeCase {
@@ -113,6 +123,106 @@ TEST(Win32WindowTest, ClassStaysRegisteredWhileAnyWindowObjectLives) {
   EXPECT_TRUE(ClassIsRegistered());
   idle.reset();
   EXPECT_FALSE(ClassIsRegistered());
+}
+
+// The module handles that this program's code gives RegisterClassW and UnregisterClassW for the window
+// class, seen through the program's imports of the two functions.
+class ClassModuleCalls {
+ public:
+  ClassModuleCalls()
+      : register_patch_("user32.dll", "RegisterClassW", reinterpret_cast<void*>(&Register)),
+        unregister_patch_("user32.dll", "UnregisterClassW", reinterpret_cast<void*>(&Unregister)) {
+    active_ = this;
+  }
+  ~ClassModuleCalls() { active_ = nullptr; }
+
+  ClassModuleCalls(const ClassModuleCalls&) = delete;
+  ClassModuleCalls& operator=(const ClassModuleCalls&) = delete;
+
+  bool Watching() const { return register_patch_.Original() != nullptr && unregister_patch_.Original() != nullptr; }
+
+  const std::vector<HINSTANCE>& Registered() const { return registered_; }
+  const std::vector<HINSTANCE>& Unregistered() const { return unregistered_; }
+
+ private:
+  static ATOM WINAPI Register(const WNDCLASSW* window_class) {
+    if (std::wstring(window_class->lpszClassName) == kWindowClass) {
+      active_->registered_.push_back(window_class->hInstance);
+    }
+    return reinterpret_cast<decltype(&RegisterClassW)>(active_->register_patch_.Original())(window_class);
+  }
+  static BOOL WINAPI Unregister(const wchar_t* class_name, HINSTANCE instance) {
+    if (std::wstring(class_name) == kWindowClass) {
+      active_->unregistered_.push_back(instance);
+    }
+    return reinterpret_cast<decltype(&UnregisterClassW)>(active_->unregister_patch_.Original())(class_name, instance);
+  }
+
+  static inline ClassModuleCalls* active_ = nullptr;
+  ImportPatch register_patch_;
+  ImportPatch unregister_patch_;
+  std::vector<HINSTANCE> registered_;
+  std::vector<HINSTANCE> unregistered_;
+};
+
+TEST(Win32WindowTest, ClassIsUnregisteredForTheModuleItWasRegisteredFor) {
+  ClassModuleCalls calls;
+  ASSERT_TRUE(calls.Watching());
+  {
+    TestWindow window;
+    ASSERT_TRUE(window.Open());
+  }
+  const HINSTANCE program = GetModuleHandleW(nullptr);
+  EXPECT_EQ(calls.Registered(), std::vector<HINSTANCE>{program});
+  // The last window's teardown may unregister more than once; every call must name the module.
+  ASSERT_FALSE(calls.Unregistered().empty());
+  for (const HINSTANCE instance : calls.Unregistered()) {
+    EXPECT_EQ(instance, program);
+  }
+}
+
+// What GWLP_USERDATA of a window holds once the window procedure has handled WM_NCDESTROY, the last
+// message of every window, seen by a hook on this thread that runs after each window procedure.
+class UserDataAfterNcDestroy {
+ public:
+  UserDataAfterNcDestroy() : hook_(SetWindowsHookExW(WH_CALLWNDPROCRET, Record, nullptr, GetCurrentThreadId())) {
+    active_ = this;
+  }
+  ~UserDataAfterNcDestroy() {
+    UnhookWindowsHookEx(hook_);
+    active_ = nullptr;
+  }
+
+  UserDataAfterNcDestroy(const UserDataAfterNcDestroy&) = delete;
+  UserDataAfterNcDestroy& operator=(const UserDataAfterNcDestroy&) = delete;
+
+  bool Watching() const { return hook_ != nullptr; }
+
+  // One entry per WM_NCDESTROY of a window of the class.
+  const std::vector<LONG_PTR>& Values() const { return values_; }
+
+ private:
+  static LRESULT CALLBACK Record(int code, WPARAM wparam, LPARAM lparam) {
+    const auto* const call = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
+    if (code == HC_ACTION && call->message == WM_NCDESTROY && ClassNameOf(call->hwnd) == kWindowClass) {
+      active_->values_.push_back(GetWindowLongPtrW(call->hwnd, GWLP_USERDATA));
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+  }
+
+  static inline UserDataAfterNcDestroy* active_ = nullptr;
+  HHOOK hook_;
+  std::vector<LONG_PTR> values_;
+};
+
+TEST(Win32WindowTest, LastMessageReachesTheObjectAndLeavesTheWindowWithoutIt) {
+  UserDataAfterNcDestroy user_data;
+  ASSERT_TRUE(user_data.Watching());
+  TestWindow window;
+  ASSERT_TRUE(window.Open());
+  ASSERT_TRUE(DestroyWindow(window.Native()));
+  EXPECT_EQ(window.LastMessageHandled(), static_cast<UINT>(WM_NCDESTROY));
+  EXPECT_EQ(user_data.Values(), std::vector<LONG_PTR>{0});
 }
 
 TEST(Win32WindowTest, ContentFillsTheClientAreaAndFollowsItsSize) {

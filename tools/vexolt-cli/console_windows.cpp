@@ -6,30 +6,14 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <base_win/utf.h>
+#include <base_win/win32_owners.h>
+
 #include <cstdio>
 #include <iostream>
 #include <iterator>
-#include <memory>
 
 namespace {
-
-struct LocalFreeDeleter {
-  void operator()(LPWSTR* block) const { LocalFree(block); }
-};
-
-// Strict: text that is not valid UTF-16 gives the empty string.
-std::string Utf8FromWide(const wchar_t* text, int length) {
-  if (length == 0) {
-    return std::string();
-  }
-  const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) {
-    return std::string();
-  }
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, utf8.data(), size, nullptr, nullptr);
-  return utf8;
-}
 
 // Turns the console's echo off for its lifetime, restoring the previous mode afterwards.
 class EchoOff {
@@ -56,13 +40,14 @@ class EchoOff {
 // The narrow argv is in the ANSI code page; the wide command line has every character.
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   int count = 0;
-  const std::unique_ptr<LPWSTR, LocalFreeDeleter> wide(CommandLineToArgvW(GetCommandLineW(), &count));
+  const UniqueLocalMemory<LPWSTR> wide(CommandLineToArgvW(GetCommandLineW(), &count));
   if (!wide) {
     return std::vector<std::string>(argv, argv + argc);
   }
   std::vector<std::string> arguments;
   for (int index = 0; index < count; ++index) {
-    arguments.push_back(Utf8FromWide(wide.get()[index], static_cast<int>(wcslen(wide.get()[index]))));
+    // Strict: an argument that is not valid UTF-16 is an empty string.
+    arguments.push_back(Utf8FromUtf16(wide.get()[index]).value_or(std::string()));
   }
   return arguments;
 }
@@ -90,7 +75,7 @@ std::string ReadHiddenLine(const std::string& prompt) {
     line.pop_back();
   }
   std::cerr << std::endl;
-  return Utf8FromWide(line.data(), static_cast<int>(line.size()));
+  return Utf8FromUtf16(line).value_or(std::string());
 }
 
 std::string ReadStandardInput() {

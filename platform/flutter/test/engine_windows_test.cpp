@@ -1,28 +1,18 @@
 // The engine library's Windows-only functions: monitor DPI and the re-binding of standard streams.
 
+#include <base_win/win32_owners.h>
 #include <flutter_windows.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <type_traits>
 
 namespace {
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using OwnedHandle = std::unique_ptr<void, HandleCloser>;
-
-struct ScreenDcReleaser {
-  void operator()(HDC dc) const { ReleaseDC(nullptr, dc); }
-};
 
 TEST(Display, DpiOfAMonitorIsWhatWindowsReportsForTheScreen) {
   // Per-monitor aware, so that neither function scales its answer to 96 for an unaware process.
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-  std::unique_ptr<std::remove_pointer_t<HDC>, ScreenDcReleaser> screen(GetDC(nullptr));
+  const UniqueScreenDc screen(GetDC(nullptr));
   ASSERT_NE(screen, nullptr);
   const UINT screen_dpi = static_cast<UINT>(GetDeviceCaps(screen.get(), LOGPIXELSX));
 
@@ -49,8 +39,8 @@ TEST(OutputStreams, StandardErrorFollowsTheProcessHandleAfterAResync) {
 
   HANDLE original = GetStdHandle(STD_ERROR_HANDLE);
   {
-    OwnedHandle file(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    const UniqueFileHandle file(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_NE(file.get(), INVALID_HANDLE_VALUE);
     SetStdHandle(STD_ERROR_HANDLE, file.get());
     FlutterDesktopResyncOutputStreams();

@@ -66,22 +66,22 @@ class Stopwatch {
     const std::string program = "wine";
     std::vector<char*> arguments = {const_cast<char*>(program.c_str()), const_cast<char*>(stopwatch_exe.c_str()),
                                     nullptr};
-    const bool spawned = posix_spawnp(&child, "wine", &actions, nullptr, arguments.data(), environ) == 0;
+    const bool spawned = posix_spawnp(&child_, "wine", &actions, nullptr, arguments.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(to_child[0]);
     close(from_child[1]);
-    commands.reset(fdopen(to_child[1], "w"));
-    replies.reset(fdopen(from_child[0], "r"));
+    commands_.reset(fdopen(to_child[1], "w"));
+    replies_.reset(fdopen(from_child[0], "r"));
     if (!spawned) {
-      child = 0;
+      child_ = 0;
     }
   }
 
   // Standard input at its end ends the stopwatch.
   ~Stopwatch() {
-    commands.reset();
-    if (child != 0) {
-      waitpid(child, nullptr, 0);
+    commands_.reset();
+    if (child_ != 0) {
+      waitpid(child_, nullptr, 0);
     }
   }
 
@@ -90,13 +90,13 @@ class Stopwatch {
 
   // Seconds from the start of |command_line| to its window being shown; nothing when that failed.
   std::optional<double> TimeStart(const std::string& command_line) {
-    if (child == 0 || !commands || !replies) {
+    if (child_ == 0 || !commands_ || !replies_) {
       return std::nullopt;
     }
-    std::fprintf(commands.get(), "%s\n", command_line.c_str());
-    std::fflush(commands.get());
+    std::fprintf(commands_.get(), "%s\n", command_line.c_str());
+    std::fflush(commands_.get());
     char reply[256];
-    if (std::fgets(reply, sizeof(reply), replies.get()) == nullptr) {
+    if (std::fgets(reply, sizeof(reply), replies_.get()) == nullptr) {
       return std::nullopt;
     }
     char* end = nullptr;
@@ -109,9 +109,9 @@ class Stopwatch {
   }
 
  private:
-  pid_t child = 0;
-  UniqueFile commands;
-  UniqueFile replies;
+  pid_t child_ = 0;
+  UniqueFile commands_;
+  UniqueFile replies_;
 };
 
 void StartUp(benchmark::State& state, Stopwatch* stopwatch, const std::string* command_line) {

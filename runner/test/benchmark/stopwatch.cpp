@@ -3,15 +3,14 @@
 // top-level window of that process to be shown, and writes on its standard output the microseconds
 // from just before the process was created to the show, measured with QueryPerformanceCounter; or
 // "error <reason>". The program is then ended. Standard input at its end ends the stopwatch.
+#include <base_win/utf.h>
+#include <base_win/win32_owners.h>
 #include <windows.h>
 
 #include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
-
-#include "text_conversion.h"
-#include "win32_handles.h"
 
 namespace {
 
@@ -85,8 +84,13 @@ int main() {
     if (!line.empty() && line.back() == '\r') {
       line.pop_back();
     }
+    const std::optional<std::wstring> command_line = Utf16FromUtf8(line);
+    if (!command_line) {
+      std::cout << "error the command line is not UTF-8" << std::endl;
+      continue;
+    }
     std::string failure;
-    const std::optional<int64_t> microseconds = TimeToFirstShow(WideFromNarrow(line), failure);
+    const std::optional<int64_t> microseconds = TimeToFirstShow(*command_line, failure);
     if (microseconds) {
       std::cout << *microseconds << std::endl;
     } else {

@@ -17,7 +17,7 @@ class ApplicationReport {
   std::optional<nlohmann::json> Wait() const;
 
  private:
-  FileInEnvironment report{L"STANDIN_REPORT"};
+  FileInEnvironment report_{L"STANDIN_REPORT"};
 };
 
 #endif  // RUNNER_TEST_DRIVER_APPLICATION_REPORT_H_

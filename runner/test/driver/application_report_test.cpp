@@ -16,6 +16,7 @@
 #include "application_report.h"
 #include "child_process.h"
 #include "file_in_environment.h"
+#include "plugin_keys.h"
 #include "torquenix_under_test.h"
 
 namespace {

@@ -20,14 +20,14 @@ ChildProcess::ChildProcess(const std::wstring& command_line, const ChildOptions&
     return;
   }
   CloseHandle(information.hThread);
-  process.reset(information.hProcess);
-  id = information.dwProcessId;
+  process_.reset(information.hProcess);
+  id_ = information.dwProcessId;
 }
 
 ChildProcess::~ChildProcess() {
-  if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
-    TerminateProcess(process.get(), 0xdead);
-    WaitForSingleObject(process.get(), kPatienceMs);
+  if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_.get(), 0xdead);
+    WaitForSingleObject(process_.get(), kPatienceMs);
     // A terminated TORQUENIX.exe leaves its single-instance mutex abandoned until the system has closed
     // the process's handles, which may come after the process is signalled; a start in that moment
     // would take itself for a second instance.
@@ -41,7 +41,7 @@ ChildProcess::~ChildProcess() {
 }
 
 std::optional<DWORD> ChildProcess::WaitForExit(DWORD timeout_ms) {
-  HANDLE handle = process.get();
+  HANDLE handle = process_.get();
   const bool ended = WaitUntil([handle] { return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0; }, timeout_ms);
   if (!ended) {
     return std::nullopt;

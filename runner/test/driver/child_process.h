@@ -1,12 +1,11 @@
 #ifndef RUNNER_TEST_DRIVER_CHILD_PROCESS_H_
 #define RUNNER_TEST_DRIVER_CHILD_PROCESS_H_
 
+#include <base_win/win32_owners.h>
 #include <windows.h>
 
 #include <optional>
 #include <string>
-
-#include "win32_handles.h"
 
 // How a test starts a program, besides its command line.
 struct ChildOptions {
@@ -30,16 +29,16 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  bool Started() const { return process != nullptr; }
-  DWORD Id() const { return id; }
+  bool Started() const { return process_ != nullptr; }
+  DWORD Id() const { return id_; }
 
   // The exit code once the child has ended, or nothing when it still runs after |timeout_ms|. Messages
   // sent to this thread's windows are handled meanwhile, so a child can wait on them.
   std::optional<DWORD> WaitForExit(DWORD timeout_ms);
 
  private:
-  UniqueKernelHandle process;
-  DWORD id = 0;
+  UniqueKernelHandle process_;
+  DWORD id_ = 0;
 };
 
 // Which of a child's output streams a test reads.

@@ -42,24 +42,24 @@ std::vector<ChildControl> ControlsOf(HWND dialog) {
 class CloseConfirmationTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(torquenix.Started());
-    window = WaitForVisibleWindow(torquenix.Id(), kWindowClass);
-    ASSERT_NE(window, nullptr);
-    outer_rect = OuterRectOf(window);
-    box = RequestClose(window, torquenix.Id());
-    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(torquenix_.Started());
+    window_ = torquenix_.Window();
+    ASSERT_NE(window_, nullptr);
+    outer_rect_ = OuterRectOf(window_);
+    box_ = RequestClose(window_, torquenix_.Id());
+    ASSERT_NE(box_, nullptr);
   }
 
-  ChildProcess torquenix{TorquenixCommandLine()};
-  HWND window = nullptr;
-  RECT outer_rect{};
-  HWND box = nullptr;
+  ShownTorquenix torquenix_;
+  HWND window_ = nullptr;
+  RECT outer_rect_{};
+  HWND box_ = nullptr;
 };
 
 TEST_F(CloseConfirmationTest, AsksSairWithTheQuestionAndYesAndNo) {
-  EXPECT_EQ(TitleOf(box), L"Sair");
-  EXPECT_EQ(GetWindow(box, GW_OWNER), window);
-  const std::vector<ChildControl> controls = ControlsOf(box);
+  EXPECT_EQ(TitleOf(box_), L"Sair");
+  EXPECT_EQ(GetWindow(box_, GW_OWNER), window_);
+  const std::vector<ChildControl> controls = ControlsOf(box_);
 
   std::vector<std::wstring> texts;
   std::set<int> buttons;
@@ -81,20 +81,20 @@ TEST_F(CloseConfirmationTest, AsksSairWithTheQuestionAndYesAndNo) {
 }
 
 TEST_F(CloseConfirmationTest, NoLeavesTheWindowAsItWas) {
-  AnswerBox(box, IDNO);
-  ASSERT_TRUE(WaitUntil([this] { return !IsWindow(box); }));
-  EXPECT_TRUE(IsWindow(window));
-  EXPECT_TRUE(IsWindowVisible(window));
-  EXPECT_EQ(TitleOf(window), kWindowTitle);
-  const RECT rect = OuterRectOf(window);
-  EXPECT_TRUE(EqualRect(&rect, &outer_rect));
-  EXPECT_EQ(torquenix.WaitForExit(0), std::nullopt);
+  AnswerBox(box_, IDNO);
+  ASSERT_TRUE(WaitUntil([this] { return !IsWindow(box_); }));
+  EXPECT_TRUE(IsWindow(window_));
+  EXPECT_TRUE(IsWindowVisible(window_));
+  EXPECT_EQ(TitleOf(window_), kWindowTitle);
+  const RECT rect = OuterRectOf(window_);
+  EXPECT_TRUE(EqualRect(&rect, &outer_rect_));
+  EXPECT_EQ(torquenix_.WaitForExit(0), std::nullopt);
 }
 
 TEST_F(CloseConfirmationTest, YesEndsTheProgramWithExitCodeZero) {
-  AnswerBox(box, IDYES);
-  EXPECT_EQ(torquenix.WaitForExit(kPatienceMs), 0u);
-  EXPECT_FALSE(IsWindow(window));
+  AnswerBox(box_, IDYES);
+  EXPECT_EQ(torquenix_.WaitForExit(kPatienceMs), 0u);
+  EXPECT_FALSE(IsWindow(window_));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // TORQUENIX.exe joins the console of the program that started it; under a debugger with no console to
 // join it opens one of its own, to which standard output and error then go.
+#include <base_win/win32_owners.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,7 +12,6 @@
 #include "child_process.h"
 #include "desktop_windows.h"
 #include "torquenix_under_test.h"
-#include "win32_handles.h"
 
 namespace {
 
@@ -32,11 +32,11 @@ bool Contains(const std::vector<DWORD>& processes, DWORD process_id) {
 
 // The text of the console the driver is attached to, row after row.
 std::wstring ConsoleText() {
-  const UniqueKernelHandle output(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                              nullptr));
+  const UniqueFileHandle output(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                            nullptr));
   CONSOLE_SCREEN_BUFFER_INFO buffer{};
-  if (output.get() == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(output.get(), &buffer)) {
+  if (!output || !GetConsoleScreenBufferInfo(output.get(), &buffer)) {
     return {};
   }
   std::wstring text(static_cast<size_t>(buffer.dwSize.X) * buffer.dwSize.Y, L' ');
@@ -52,19 +52,19 @@ std::wstring ConsoleText() {
 class WithoutConsole {
  public:
   WithoutConsole()
-      : standard_handles{GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+      : standard_handles_{GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
                          GetStdHandle(STD_ERROR_HANDLE)} {
     FreeConsole();
   }
   ~WithoutConsole() {
     FreeConsole();
-    SetStdHandle(STD_INPUT_HANDLE, standard_handles[0]);
-    SetStdHandle(STD_OUTPUT_HANDLE, standard_handles[1]);
-    SetStdHandle(STD_ERROR_HANDLE, standard_handles[2]);
+    SetStdHandle(STD_INPUT_HANDLE, standard_handles_[0]);
+    SetStdHandle(STD_OUTPUT_HANDLE, standard_handles_[1]);
+    SetStdHandle(STD_ERROR_HANDLE, standard_handles_[2]);
   }
 
  private:
-  HANDLE standard_handles[3];
+  HANDLE standard_handles_[3];
 };
 
 TEST(ConsoleTest, StartedFromAConsoleTheProgramJoinsIt) {
@@ -73,9 +73,9 @@ TEST(ConsoleTest, StartedFromAConsoleTheProgramJoinsIt) {
   // Wine hands its console to a GUI program too; Windows does not, and the program has to ask for it.
   ChildOptions detached;
   detached.creation_flags = DETACHED_PROCESS;
-  ChildProcess torquenix(TorquenixCommandLine(), detached);
+  ShownTorquenix torquenix(L"", detached);
   ASSERT_TRUE(torquenix.Started());
-  ASSERT_NE(WaitForVisibleWindow(torquenix.Id(), kWindowClass), nullptr);
+  ASSERT_NE(torquenix.Window(), nullptr);
   EXPECT_TRUE(Contains(ProcessesOfOurConsole(), torquenix.Id()));
 }
 
@@ -85,8 +85,8 @@ class DebuggedTorquenix {
  public:
   DebuggedTorquenix() {
     std::promise<DWORD> started;
-    process_id = started.get_future();
-    debugger = std::thread([this, started = std::move(started)]() mutable {
+    process_id_ = started.get_future();
+    debugger_ = std::thread([this, started = std::move(started)]() mutable {
       ChildOptions debugged;
       debugged.creation_flags = DEBUG_ONLY_THIS_PROCESS;
       ChildProcess torquenix(TorquenixCommandLine(), debugged);
@@ -95,18 +95,18 @@ class DebuggedTorquenix {
         HandleDebugEventsUntilExit();
       }
     });
-    id = process_id.get();
+    id_ = process_id_.get();
   }
 
   ~DebuggedTorquenix() {
-    const UniqueKernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, id));
+    const UniqueKernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, id_));
     if (process) {
       TerminateProcess(process.get(), 0xdead);
     }
-    debugger.join();
+    debugger_.join();
   }
 
-  DWORD Id() const { return id; }
+  DWORD Id() const { return id_; }
 
  private:
   static void HandleDebugEventsUntilExit() {
@@ -131,9 +131,9 @@ class DebuggedTorquenix {
     }
   }
 
-  std::future<DWORD> process_id;
-  std::thread debugger;
-  DWORD id = 0;
+  std::future<DWORD> process_id_;
+  std::thread debugger_;
+  DWORD id_ = 0;
 };
 
 TEST(ConsoleTest, UnderADebuggerWithoutAConsoleTheProgramOpensItsOwn) {

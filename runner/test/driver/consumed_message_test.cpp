@@ -14,16 +14,13 @@
 
 namespace {
 
-// Starts TORQUENIX.exe with the engine consuming |message_ids|; false when its window did not come.
-class ConsumingTorquenix {
- public:
+// Starts TORQUENIX.exe with the engine consuming |message_ids|; the window is null when it did not come.
+struct ConsumingTorquenix {
   explicit ConsumingTorquenix(const wchar_t* message_ids)
-      : consume(L"STANDIN_CONSUME_MESSAGES", message_ids), torquenix(TorquenixCommandLine()) {
-    window = torquenix.Started() ? WaitForVisibleWindow(torquenix.Id(), kWindowClass) : nullptr;
-  }
+      : consume(L"STANDIN_CONSUME_MESSAGES", message_ids), window(torquenix.Window()) {}
 
   ScopedVariable consume;
-  ChildProcess torquenix;
+  ShownTorquenix torquenix;
   HWND window = nullptr;
 };
 

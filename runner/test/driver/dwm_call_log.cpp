@@ -10,7 +10,7 @@ HWND WindowOf(unsigned long long handle) { return reinterpret_cast<HWND>(static_
 
 int DwmCallLog::Loads() const {
   int loads = 0;
-  for (const std::string& line : log.Lines()) {
+  for (const std::string& line : log_.Lines()) {
     loads += line == "load" ? 1 : 0;
   }
   return loads;
@@ -18,7 +18,7 @@ int DwmCallLog::Loads() const {
 
 std::vector<DwmAttributeCall> DwmCallLog::Calls() const {
   std::vector<DwmAttributeCall> calls;
-  for (const std::string& line : log.Lines()) {
+  for (const std::string& line : log_.Lines()) {
     unsigned long long window = 0;
     unsigned long attribute = 0;
     unsigned long value = 0;
@@ -34,7 +34,7 @@ std::vector<DwmAttributeCall> DwmCallLog::Calls() const {
 
 std::vector<WindowShow> DwmCallLog::Shows() const {
   std::vector<WindowShow> shows;
-  for (const std::string& line : log.Lines()) {
+  for (const std::string& line : log_.Lines()) {
     unsigned long long window = 0;
     int frames = 0;
     if (std::sscanf(line.c_str(), "show window=%llx frames=%d", &window, &frames) == 2) {

@@ -36,7 +36,7 @@ class DwmCallLog {
   std::vector<WindowShow> Shows() const;
 
  private:
-  FileInEnvironment log{L"TORQUENIX_DWM_LOG"};
+  FileInEnvironment log_{L"TORQUENIX_DWM_LOG"};
 };
 
 #endif  // RUNNER_TEST_DRIVER_DWM_CALL_LOG_H_

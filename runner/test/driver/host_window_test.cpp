@@ -37,33 +37,33 @@ class HostWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     // Any stored theme value makes the program set the title-bar attribute, which the double records.
-    theme.SetDword(1);
-    torquenix = std::make_unique<ChildProcess>(TorquenixCommandLine());
-    ASSERT_TRUE(torquenix->Started());
-    window = WaitForVisibleWindow(torquenix->Id(), kWindowClass);
-    ASSERT_NE(window, nullptr);
+    theme_.SetDword(1);
+    torquenix_ = std::make_unique<ShownTorquenix>();
+    ASSERT_TRUE(torquenix_->Started());
+    window_ = torquenix_->Window();
+    ASSERT_NE(window_, nullptr);
   }
 
-  ThemeSetting theme;
-  DwmCallLog dwm_calls;
-  std::unique_ptr<ChildProcess> torquenix;
-  HWND window = nullptr;
+  ThemeSetting theme_;
+  DwmCallLog dwm_calls_;
+  std::unique_ptr<ShownTorquenix> torquenix_;
+  HWND window_ = nullptr;
 };
 
 TEST_F(HostWindowTest, HasTheClassAndTheTitle) {
-  EXPECT_EQ(ClassNameOf(window), kWindowClass);
-  EXPECT_EQ(TitleOf(window), kWindowTitle);
+  EXPECT_EQ(ClassNameOf(window_), kWindowClass);
+  EXPECT_EQ(TitleOf(window_), kWindowTitle);
 }
 
 TEST_F(HostWindowTest, IsCreatedHiddenAndShownAfterwards) {
-  ASSERT_EQ(dwm_calls.Loads(), 1);
-  const auto calls = dwm_calls.Calls();
+  ASSERT_EQ(dwm_calls_.Loads(), 1);
+  const auto calls = dwm_calls_.Calls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].window, window);
+  EXPECT_EQ(calls[0].window, window_);
   EXPECT_FALSE(calls[0].window_was_visible);
-  EXPECT_TRUE(IsWindowVisible(window));
-  EXPECT_FALSE(IsIconic(window));
-  EXPECT_FALSE(IsZoomed(window));
+  EXPECT_TRUE(IsWindowVisible(window_));
+  EXPECT_FALSE(IsIconic(window_));
+  EXPECT_FALSE(IsZoomed(window_));
 }
 
 TEST_F(HostWindowTest, OuterRectangleIsScaledToTheMonitorDpi) {
@@ -80,7 +80,7 @@ TEST_F(HostWindowTest, OuterRectangleIsScaledToTheMonitorDpi) {
     expected = placement.dpi == dpi ? &placement : expected;
   }
   ASSERT_NE(expected, nullptr) << "no placement worked out for " << dpi << " DPI";
-  const RECT rect = OuterRectOf(window);
+  const RECT rect = OuterRectOf(window_);
   EXPECT_EQ(rect.left, expected->outer_rect.left);
   EXPECT_EQ(rect.top, expected->outer_rect.top);
   EXPECT_EQ(rect.right, expected->outer_rect.right);
@@ -88,8 +88,8 @@ TEST_F(HostWindowTest, OuterRectangleIsScaledToTheMonitorDpi) {
 }
 
 TEST_F(HostWindowTest, CannotBeMadeSmallerThanTheUnscaledMinimum) {
-  ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
-  const RECT rect = OuterRectOf(window);
+  ASSERT_TRUE(SetWindowPos(window_, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+  const RECT rect = OuterRectOf(window_);
   EXPECT_EQ(rect.right - rect.left, 400);
   EXPECT_EQ(rect.bottom - rect.top, 480);
 }

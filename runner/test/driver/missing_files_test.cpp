@@ -26,36 +26,36 @@ class FolderCopyWithout {
   explicit FolderCopyWithout(const std::wstring& missing_file) {
     wchar_t temporary[MAX_PATH];
     GetTempPathW(MAX_PATH, temporary);
-    folder = std::filesystem::path(temporary) / (L"torquenix-without-" + std::to_wstring(GetCurrentProcessId()));
-    std::filesystem::remove_all(folder);
+    folder_ = std::filesystem::path(temporary) / (L"torquenix-without-" + std::to_wstring(GetCurrentProcessId()));
+    std::filesystem::remove_all(folder_);
     // parent_path() drops the trailing backslash, which std::filesystem::copy does not take.
-    std::filesystem::copy(std::filesystem::path(TorquenixFolder()).parent_path(), folder,
+    std::filesystem::copy(std::filesystem::path(TorquenixFolder()).parent_path(), folder_,
                           std::filesystem::copy_options::recursive);
-    std::filesystem::remove(folder / missing_file);
+    std::filesystem::remove(folder_ / missing_file);
   }
   ~FolderCopyWithout() {
     std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::remove_all(folder_, ignored);
   }
 
   FolderCopyWithout(const FolderCopyWithout&) = delete;
   FolderCopyWithout& operator=(const FolderCopyWithout&) = delete;
 
-  std::wstring CommandLine() const { return L"\"" + (folder / L"TORQUENIX.exe").wstring() + L"\""; }
+  std::wstring CommandLine() const { return L"\"" + (folder_ / L"TORQUENIX.exe").wstring() + L"\""; }
 
  private:
-  std::filesystem::path folder;
+  std::filesystem::path folder_;
 };
 
 // With a theme value stored, a program that got as far as creating its window sets the title-bar
 // attribute, which the dwmapi.dll double records.
 class MissingFileTest : public testing::Test {
  protected:
-  void SetUp() override { theme.SetDword(1); }
+  void SetUp() override { theme_.SetDword(1); }
 
-  ThemeSetting theme;
-  DwmCallLog dwm_calls;
-  EngineTrace trace;
+  ThemeSetting theme_;
+  DwmCallLog dwm_calls_;
+  EngineTrace trace_;
 };
 
 TEST_F(MissingFileTest, WithoutTheApplicationTheProgramSaysSoAndEndsWithOne) {
@@ -67,9 +67,9 @@ TEST_F(MissingFileTest, WithoutTheApplicationTheProgramSaysSoAndEndsWithOne) {
   EXPECT_EQ(torquenix.exit_code, 1u);
   EXPECT_NE(torquenix.output.find("Failed to create view controller."), std::string::npos) << torquenix.output;
   // The window was created and never shown.
-  EXPECT_EQ(dwm_calls.Calls().size(), 1u);
-  EXPECT_TRUE(dwm_calls.Shows().empty());
-  EXPECT_EQ(trace.CountStartingWith("Frame "), 0);
+  EXPECT_EQ(dwm_calls_.Calls().size(), 1u);
+  EXPECT_TRUE(dwm_calls_.Shows().empty());
+  EXPECT_EQ(trace_.CountStartingWith("Frame "), 0);
 }
 
 class MissingLibraryTest : public MissingFileTest, public testing::WithParamInterface<const wchar_t*> {};
@@ -78,8 +78,8 @@ TEST_P(MissingLibraryTest, StopsTheProgramBeforeAnyOfItsCodeRuns) {
   const FolderCopyWithout copy(GetParam());
   const FinishedProgram torquenix = RunToEnd(copy.CommandLine(), OutputStream::kStandardError);
   EXPECT_EQ(torquenix.exit_code, kStatusDllNotFound);
-  EXPECT_TRUE(dwm_calls.Calls().empty());
-  EXPECT_TRUE(trace.Lines().empty());
+  EXPECT_TRUE(dwm_calls_.Calls().empty());
+  EXPECT_TRUE(trace_.Lines().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, MissingLibraryTest,

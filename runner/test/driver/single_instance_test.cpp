@@ -1,5 +1,6 @@
 // A second start of TORQUENIX.exe: it exits with code 1 without a window of its own and brings the
 // running copy's window forward, but never a window of the same class in some other program.
+#include <base_win/win32_owners.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,7 +12,6 @@
 #include "desktop_windows.h"
 #include "dwm_call_log.h"
 #include "torquenix_under_test.h"
-#include "win32_handles.h"
 
 namespace {
 
@@ -52,22 +52,25 @@ class ForeignWindowOfTheClass {
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.lpszClassName = kWindowClass;
     RegisterClassW(&window_class);
-    window = CreateWindowExW(0, kWindowClass, L"another program", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200, nullptr,
-                             nullptr, window_class.hInstance, nullptr);
+    window_ = CreateWindowExW(0, kWindowClass, L"another program", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200, nullptr,
+                              nullptr, window_class.hInstance, nullptr);
   }
   ~ForeignWindowOfTheClass() {
-    DestroyWindow(window);
+    DestroyWindow(window_);
     UnregisterClassW(kWindowClass, GetModuleHandleW(nullptr));
   }
 
-  HWND window;
+  HWND Window() const { return window_; }
+
+ private:
+  HWND window_ = nullptr;
 };
 
 TEST(SingleInstanceTest, SecondStartRestoresAndRaisesTheFirstWindowAndExitsWithOne) {
   DwmCallLog dwm_calls;
-  ChildProcess first(TorquenixCommandLine());
+  ShownTorquenix first;
   ASSERT_TRUE(first.Started());
-  const HWND first_window = WaitForVisibleWindow(first.Id(), kWindowClass);
+  const HWND first_window = first.Window();
   ASSERT_NE(first_window, nullptr);
   ShowWindow(first_window, SW_MINIMIZE);
   ASSERT_TRUE(IsIconic(first_window));
@@ -85,22 +88,22 @@ TEST(SingleInstanceTest, SecondStartRestoresAndRaisesTheFirstWindowAndExitsWithO
 }
 
 TEST(SingleInstanceTest, WindowOfTheClassInAnotherProgramIsNotRaised) {
-  ChildProcess first(TorquenixCommandLine());
+  ShownTorquenix first;
   ASSERT_TRUE(first.Started());
-  const HWND first_window = WaitForVisibleWindow(first.Id(), kWindowClass);
+  const HWND first_window = first.Window();
   ASSERT_NE(first_window, nullptr);
   ShowWindow(first_window, SW_MINIMIZE);
   const ForeignWindowOfTheClass foreign;
   // The foreign window comes first among the windows of the class, so that taking the first one found
   // would pick it.
-  ASSERT_EQ(FindWindowExW(nullptr, nullptr, kWindowClass, nullptr), foreign.window);
+  ASSERT_EQ(FindWindowExW(nullptr, nullptr, kWindowClass, nullptr), foreign.Window());
   ASSERT_TRUE(DriverWindowTakesTheForeground());
 
   ChildProcess second(TorquenixCommandLine());
   ASSERT_TRUE(second.Started());
   EXPECT_EQ(second.WaitForExit(kPatienceMs), 1u);
 
-  EXPECT_FALSE(IsWindowVisible(foreign.window));
+  EXPECT_FALSE(IsWindowVisible(foreign.Window()));
   EXPECT_FALSE(IsIconic(first_window));
   EXPECT_EQ(GetForegroundWindow(), first_window);
 }
@@ -132,9 +135,9 @@ TEST_P(MutexNameHolderTest, EveryStartExitsWithOneAndOpensNoWindow) {
     ASSERT_TRUE(torquenix.Started());
     EXPECT_EQ(torquenix.WaitForExit(kPatienceMs), 1u) << "start " << start;
   }
-  EXPECT_EQ(TopLevelWindows(0, kWindowClass), std::vector<HWND>{foreign.window});
-  EXPECT_FALSE(IsWindowVisible(foreign.window));
-  EXPECT_NE(GetForegroundWindow(), foreign.window);
+  EXPECT_EQ(TopLevelWindows(0, kWindowClass), std::vector<HWND>{foreign.Window()});
+  EXPECT_FALSE(IsWindowVisible(foreign.Window()));
+  EXPECT_NE(GetForegroundWindow(), foreign.Window());
   EXPECT_EQ(dwm_calls.Loads(), 2);
   EXPECT_TRUE(dwm_calls.Calls().empty());
 }

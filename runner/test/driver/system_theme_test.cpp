@@ -47,33 +47,33 @@ class SystemThemeTest : public testing::TestWithParam<ThemeCase> {
  protected:
   // Starts the program with the theme setting as |store| leaves it; false when no window came.
   bool Start(void (*store)(ThemeSetting& setting)) {
-    store(theme);
-    torquenix = std::make_unique<ChildProcess>(TorquenixCommandLine());
-    window = torquenix->Started() ? WaitForVisibleWindow(torquenix->Id(), kWindowClass) : nullptr;
-    return window != nullptr;
+    store(theme_);
+    torquenix_ = std::make_unique<ShownTorquenix>();
+    window_ = torquenix_->Window();
+    return window_ != nullptr;
   }
 
   void SignalColourChange() {
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0, SMTO_ABORTIFHUNG, kPatienceMs, &result);
+    SendMessageTimeoutW(window_, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0, SMTO_ABORTIFHUNG, kPatienceMs, &result);
   }
 
-  ThemeSetting theme;
-  DwmCallLog dwm_calls;
-  std::unique_ptr<ChildProcess> torquenix;
-  HWND window = nullptr;
+  ThemeSetting theme_;
+  DwmCallLog dwm_calls_;
+  std::unique_ptr<ShownTorquenix> torquenix_;
+  HWND window_ = nullptr;
 };
 
 TEST_P(SystemThemeTest, SetsTheTitleBarThemeOnceTheWindowExists) {
   ASSERT_TRUE(Start(GetParam().store));
-  ASSERT_EQ(dwm_calls.Loads(), 1) << "the dwmapi.dll test double was not loaded";
-  const std::vector<DwmAttributeCall> calls = dwm_calls.Calls();
+  ASSERT_EQ(dwm_calls_.Loads(), 1) << "the dwmapi.dll test double was not loaded";
+  const std::vector<DwmAttributeCall> calls = dwm_calls_.Calls();
   if (!GetParam().dark) {
     EXPECT_TRUE(calls.empty());
     return;
   }
   ASSERT_EQ(calls.size(), 1u);
-  ExpectDarkModeCall(calls[0], window, *GetParam().dark);
+  ExpectDarkModeCall(calls[0], window_, *GetParam().dark);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SystemThemeTest, testing::ValuesIn(kThemeCases),
@@ -83,18 +83,18 @@ using SystemThemeChangeTest = SystemThemeTest;
 
 TEST_F(SystemThemeChangeTest, ColourChangeAppliesTheSettingAgain) {
   ASSERT_TRUE(Start([](ThemeSetting& setting) { setting.SetDword(0); }));
-  theme.SetDword(1);
+  theme_.SetDword(1);
   SignalColourChange();
-  theme.Remove();
+  theme_.Remove();
   SignalColourChange();
-  theme.SetDword(0);
+  theme_.SetDword(0);
   SignalColourChange();
 
-  const std::vector<DwmAttributeCall> calls = dwm_calls.Calls();
+  const std::vector<DwmAttributeCall> calls = dwm_calls_.Calls();
   ASSERT_EQ(calls.size(), 3u);
-  ExpectDarkModeCall(calls[0], window, TRUE);
-  ExpectDarkModeCall(calls[1], window, FALSE);
-  ExpectDarkModeCall(calls[2], window, TRUE);
+  ExpectDarkModeCall(calls[0], window_, TRUE);
+  ExpectDarkModeCall(calls[1], window_, FALSE);
+  ExpectDarkModeCall(calls[2], window_, TRUE);
 }
 
 }  // namespace

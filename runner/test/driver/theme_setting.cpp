@@ -13,19 +13,19 @@ ThemeSetting::ThemeSetting() {
   HKEY opened = nullptr;
   RegCreateKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &opened,
                   nullptr);
-  key.reset(opened);
+  key_.reset(opened);
   DWORD type = 0;
   DWORD size = 0;
-  if (RegQueryValueExW(key.get(), kValueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+  if (RegQueryValueExW(key_.get(), kValueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
     Value value{type, std::vector<BYTE>(size)};
-    RegQueryValueExW(key.get(), kValueName, nullptr, nullptr, value.data.data(), &size);
-    original = value;
+    RegQueryValueExW(key_.get(), kValueName, nullptr, nullptr, value.data.data(), &size);
+    original_ = value;
   }
 }
 
 ThemeSetting::~ThemeSetting() {
-  if (original) {
-    Write(original->type, original->data.data(), static_cast<DWORD>(original->data.size()));
+  if (original_) {
+    Write(original_->type, original_->data.data(), static_cast<DWORD>(original_->data.size()));
   } else {
     Remove();
   }
@@ -37,8 +37,8 @@ void ThemeSetting::SetString(const wchar_t* value) {
   Write(REG_SZ, value, static_cast<DWORD>((std::wcslen(value) + 1) * sizeof(wchar_t)));
 }
 
-void ThemeSetting::Remove() { RegDeleteValueW(key.get(), kValueName); }
+void ThemeSetting::Remove() { RegDeleteValueW(key_.get(), kValueName); }
 
 void ThemeSetting::Write(DWORD type, const void* data, DWORD size) {
-  RegSetValueExW(key.get(), kValueName, 0, type, static_cast<const BYTE*>(data), size);
+  RegSetValueExW(key_.get(), kValueName, 0, type, static_cast<const BYTE*>(data), size);
 }

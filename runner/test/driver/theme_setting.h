@@ -1,11 +1,10 @@
 #ifndef RUNNER_TEST_DRIVER_THEME_SETTING_H_
 #define RUNNER_TEST_DRIVER_THEME_SETTING_H_
 
+#include <base_win/win32_owners.h>
 #include <windows.h>
 
-#include <memory>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 // The user's "AppsUseLightTheme" registry value, changed by a test and put back as it was afterwards.
@@ -27,14 +26,10 @@ class ThemeSetting {
     std::vector<BYTE> data;
   };
 
-  struct KeyCloser {
-    void operator()(HKEY key) const { RegCloseKey(key); }
-  };
-
   void Write(DWORD type, const void* data, DWORD size);
 
-  std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser> key;
-  std::optional<Value> original;
+  UniqueRegistryKey key_;
+  std::optional<Value> original_;
 };
 
 #endif  // RUNNER_TEST_DRIVER_THEME_SETTING_H_

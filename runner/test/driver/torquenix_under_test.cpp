@@ -1,6 +1,5 @@
 #include "torquenix_under_test.h"
 
-#include "child_process.h"
 #include "desktop_windows.h"
 
 std::wstring TorquenixFolder() { return ThisProgramFolder() + L"torquenix_under_test\\"; }
@@ -8,6 +7,11 @@ std::wstring TorquenixFolder() { return ThisProgramFolder() + L"torquenix_under_
 std::wstring TorquenixCommandLine(const std::wstring& arguments) {
   const std::wstring program = L"\"" + TorquenixFolder() + L"TORQUENIX.exe\"";
   return arguments.empty() ? program : program + L" " + arguments;
+}
+
+ShownTorquenix::ShownTorquenix(const std::wstring& arguments, const ChildOptions& options)
+    : ChildProcess(TorquenixCommandLine(arguments), options) {
+  window_ = Started() ? WaitForVisibleWindow(Id(), kWindowClass) : nullptr;
 }
 
 HWND ViewOf(HWND window) {

@@ -5,16 +5,10 @@
 
 #include <string>
 
+#include "child_process.h"
+
 inline constexpr wchar_t kWindowClass[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
 inline constexpr wchar_t kWindowTitle[] = L"TORQUENIX 19.1.1";
-
-// The registrar keys of the eleven plugin libraries, in the order the program registers them.
-inline constexpr const char* kPluginKeys[] = {
-    "ConnectivityPlusWindowsPlugin", "DiskSpace_2Plugin",         "FileSelectorWindows",
-    "FlutterLibserialportPlugin",    "FlutterUsbSerialPlugin",    "FullscreenWindowPluginCApi",
-    "JustAudioWindowsPlugin",        "PermissionHandlerWindowsPlugin", "VexoltPlugin",
-    "SharePlusWindowsPluginCApi",    "UrlLauncherWindows",
-};
 
 // The copy of the user's folder that the tests start TORQUENIX.exe from: the bundle with the dwmapi.dll
 // test double beside the program (see DwmCallLog). Ends in a backslash.
@@ -22,6 +16,19 @@ std::wstring TorquenixFolder();
 
 // The command line that starts that copy, with |arguments| after the program's path.
 std::wstring TorquenixCommandLine(const std::wstring& arguments = L"");
+
+// TORQUENIX.exe started with |arguments|, and its window once the program shows it.
+class ShownTorquenix : public ChildProcess {
+ public:
+  explicit ShownTorquenix(const std::wstring& arguments = L"", const ChildOptions& options = {});
+
+  // The program's one visible top-level window of its class; null when the program did not start or
+  // showed none in time.
+  HWND Window() const { return window_; }
+
+ private:
+  HWND window_ = nullptr;
+};
 
 // The content of TORQUENIX.exe's |window|, the engine's view: its only child window; null when it has
 // none or several.

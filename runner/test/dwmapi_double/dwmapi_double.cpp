@@ -10,6 +10,7 @@
 // value is the 4-byte value pointed to (0xffffffff when the size is not 4); visible tells whether the
 // window was visible at the time of the call; frames counts the "Frame" lines of the engine's trace
 // file (FLUTTER_STANDIN_TRACE) at the time the window is shown.
+#include <base_win/win32_owners.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -34,14 +35,13 @@ void AppendToLog(const std::string& line) {
   if (!path) {
     return;
   }
-  const HANDLE log = CreateFileW(path->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (log == INVALID_HANDLE_VALUE) {
+  const UniqueFileHandle log(CreateFileW(path->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!log) {
     return;
   }
   DWORD written = 0;
-  WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  CloseHandle(log);
+  WriteFile(log.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 int FramesInEngineTrace() {
@@ -49,18 +49,17 @@ int FramesInEngineTrace() {
   if (!path) {
     return 0;
   }
-  const HANDLE trace = CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (trace == INVALID_HANDLE_VALUE) {
+  const UniqueFileHandle trace(CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!trace) {
     return 0;
   }
   std::string text;
   char buffer[4096];
   DWORD read = 0;
-  while (ReadFile(trace, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+  while (ReadFile(trace.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) {
     text.append(buffer, read);
   }
-  CloseHandle(trace);
   int frames = 0;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {

@@ -1,12 +1,12 @@
 #ifndef TORQUENIX_ENGINE_WINDOWS_APPLICATION_LIBRARY_H_
 #define TORQUENIX_ENGINE_WINDOWS_APPLICATION_LIBRARY_H_
 
+#include <base_win/win32_owners.h>
 #include <flutter_standin_app.h>
 
 #include <optional>
 
 #include "../engine.h"
-#include "win32_owners.h"
 
 // The loaded application: its library stays loaded for as long as this lives.
 struct ApplicationLibrary {

@@ -1,17 +1,12 @@
+#include <base_win/win32_owners.h>
 #include <flutter_windows.h>
 
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using OwnedHandle = std::unique_ptr<void, HandleCloser>;
 
 // Makes |stream| write to the process's current standard handle |which|. The C runtime binds its
 // streams to the standard handles once, at start-up; a console opened later (or a SetStdHandle) is
@@ -27,7 +22,7 @@ void ResyncStream(FILE* stream, DWORD which) {
                        DUPLICATE_SAME_ACCESS)) {
     return;
   }
-  OwnedHandle duplicate(copy);
+  UniqueKernelHandle duplicate(copy);
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(duplicate.get()), _O_TEXT);
   if (descriptor < 0) return;
   duplicate.release();  // The descriptor owns it now; _close closes it.

@@ -1,5 +1,7 @@
 #include "page.h"
 
+#include <base_win/utf.h>
+
 #include <algorithm>
 #include <span>
 
@@ -28,15 +30,6 @@ std::vector<std::string> ToLines(const char* const* lines, size_t count) {
   return copy;
 }
 
-// Undecodable bytes show as replacement characters: the page is for people to read.
-std::wstring Utf16FromUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(std::max(size, 0)), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
 UniqueGdiObject<HFONT> MakeFont(int pixel_height, int weight) {
   return UniqueGdiObject<HFONT>(CreateFontW(-pixel_height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
@@ -57,7 +50,8 @@ int DrawLines(HDC dc, HFONT font, COLORREF color, std::span<const std::string> l
   const ScopedSelection selection(dc, font);
   SetTextColor(dc, color);
   for (const std::string& line : lines) {
-    const std::wstring text = Utf16FromUtf8(line);
+    // Undecodable bytes show as replacement characters: the page is for people to read.
+    const std::wstring text = Utf16FromUtf8Replacing(line);
     RECT box{left, top, right, top + line_height};
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
               DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);

@@ -1,13 +1,12 @@
 #ifndef TORQUENIX_ENGINE_WINDOWS_PAGE_H_
 #define TORQUENIX_ENGINE_WINDOWS_PAGE_H_
 
+#include <base_win/win32_owners.h>
 #include <flutter_standin_app.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
-
-#include "win32_owners.h"
 
 // The engine's copy of what the application asked the view to show.
 struct Page {

@@ -1,13 +1,13 @@
 #ifndef TORQUENIX_ENGINE_WINDOWS_VIEW_H_
 #define TORQUENIX_ENGINE_WINDOWS_VIEW_H_
 
+#include <base_win/win32_owners.h>
 #include <flutter_windows.h>
 
 #include <functional>
 
 #include "../engine.h"
 #include "page.h"
-#include "win32_owners.h"
 
 // The engine's view: a child window that shows the application's page. It starts as a message-only
 // window; the host makes it a child of its own window with SetParent.

@@ -3,9 +3,12 @@
 // folder). Everything the engine does after creation arrives as posted messages, so each step runs
 // the thread's message queue until it is empty.
 
+#include <base_win/win32_owners.h>
 #include <flutter_dart_side.h>
 #include <flutter_windows.h>
 #include <gtest/gtest.h>
+#include <test_support/message_pump.h>
+#include <test_support/scoped_variable.h>
 
 #include <flutter/flutter_view_controller.h>
 
@@ -45,14 +48,6 @@ std::string ReadText(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-void DrainMessages() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
 // A folder of its own under the system's temporary folder, removed with everything in it.
 class TemporaryFolder {
  public:
@@ -72,16 +67,6 @@ class TemporaryFolder {
  private:
   static inline int count_ = 0;
   fs::path path_;
-};
-
-// Sets an environment variable (for the C runtime and the process alike) and removes it at the end.
-class ScopedVariable {
- public:
-  ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) { _wputenv_s(name_, value.c_str()); }
-  ~ScopedVariable() { _wputenv_s(name_, L""); }
-
- private:
-  const wchar_t* name_;
 };
 
 struct EngineDestroyer {
@@ -124,11 +109,6 @@ size_t TimesDestroyed(FlutterDesktopPluginRegistrarRef registrar) {
   return static_cast<size_t>(std::count(destroyed_registrars.begin(), destroyed_registrars.end(), registrar));
 }
 
-struct WindowDestroyer {
-  void operator()(HWND window) const { DestroyWindow(window); }
-};
-using UniqueWindow = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer>;
-
 // A hidden top-level window to host the view, as the desktop program's window does.
 UniqueWindow MakeHiddenHost() {
   return UniqueWindow(CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
@@ -151,17 +131,13 @@ std::vector<uint32_t> CopyOfView(HWND view, SIZE size) {
   format.bmiHeader.biBitCount = 32;
   format.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = CreateDIBSection(dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ previous = SelectObject(dc, bitmap);
-  SendMessageW(view, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  const UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+  const UniqueGdiObject<HBITMAP> bitmap(CreateDIBSection(dc.get(), &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const ScopedSelection selection(dc.get(), bitmap.get());
+  SendMessageW(view, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT);
   GdiFlush();
   const auto* first = static_cast<const uint32_t*>(bits);
-  std::vector<uint32_t> pixels(first, first + size.cx * size.cy);
-  SelectObject(dc, previous);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  return pixels;
+  return std::vector<uint32_t>(first, first + size.cx * size.cy);
 }
 
 bool IsLight(uint32_t pixel) {
@@ -217,7 +193,7 @@ TEST_F(ViewControllerTest, FailsAndDestroysTheEngineWhenTheApplicationCannotRun)
       FlutterDesktopViewControllerDestroy(controller);
       EXPECT_EQ(TimesDestroyed(probe), 1u);
     }
-    DrainMessages();
+    ProcessPendingMessages();
   }
 }
 
@@ -240,7 +216,7 @@ TEST_F(ViewControllerTest, ResolvesRelativeDataPathsAgainstTheExecutablesFolder)
   EXPECT_NE(controller, nullptr);
   if (controller != nullptr) FlutterDesktopViewControllerDestroy(controller);
   SetCurrentDirectoryW(previous);
-  DrainMessages();
+  ProcessPendingMessages();
 }
 
 TEST_F(ViewControllerTest, RunsTheApplicationAfterCreationAndCallsTheFrameCallbackOnceAtItsFirstFrame) {
@@ -276,7 +252,7 @@ TEST_F(ViewControllerTest, RunsTheApplicationAfterCreationAndCallsTheFrameCallba
   FlutterDesktopEngineSetNextFrameCallback(engine, [](void* count) { ++*static_cast<int*>(count); }, &frames_seen);
   FlutterDesktopViewControllerForceRedraw(controller);
 
-  DrainMessages();
+  ProcessPendingMessages();
   EXPECT_EQ(frames_seen, 1);
   EXPECT_EQ(ReadText(report),
             "{\"arguments\":[\"a\",\"b c\",\"\"],\"registrars\":[\"First\",\"Second\",\"First\"],"
@@ -292,11 +268,11 @@ TEST_F(ViewControllerTest, RunsTheApplicationAfterCreationAndCallsTheFrameCallba
 
   // The callback was used up: later frames do not call it again.
   FlutterDesktopViewControllerForceRedraw(controller);
-  DrainMessages();
+  ProcessPendingMessages();
   EXPECT_EQ(frames_seen, 1);
 
   MoveWindow(view, 0, 0, 400, 300, TRUE);
-  DrainMessages();
+  ProcessPendingMessages();
   const std::vector<uint32_t> pixels = CopyOfView(view, SIZE{400, 300});
   EXPECT_TRUE(IsLight(pixels.front()));
   EXPECT_TRUE(IsLight(pixels.back()));
@@ -328,7 +304,7 @@ TEST_F(ViewControllerTest, ViewThatDiedWithItsParentIsNotDestroyedTwice) {
     SetParent(FlutterDesktopViewGetHWND(view), host.get());
   }
   EXPECT_EQ(FlutterDesktopViewGetHWND(view), nullptr);
-  DrainMessages();
+  ProcessPendingMessages();
   FlutterDesktopViewControllerDestroy(controller);
   EXPECT_EQ(TimesDestroyed(probe), 1u);
 }
@@ -371,7 +347,7 @@ TEST_F(FlutterViewControllerTest, OwnsViewAndEngineAndKeepsTheEnginesRegistrarsA
 
     controller.engine()->SetNextFrameCallback([&frames_seen] { ++frames_seen; });
     controller.ForceRedraw();
-    DrainMessages();
+    ProcessPendingMessages();
     EXPECT_EQ(frames_seen, 1);
     EXPECT_EQ(controller.HandleTopLevelWindowProc(nullptr, WM_SIZE, 0, 0), std::optional<LRESULT>(0));
     EXPECT_FALSE(controller.HandleTopLevelWindowProc(nullptr, WM_MOVE, 0, 0).has_value());

@@ -1,27 +1,5 @@
 #include "desktop_windows.h"
 
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeout_ms) {
-  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
-  for (;;) {
-    ProcessPendingMessages();
-    if (condition()) {
-      return true;
-    }
-    if (GetTickCount64() >= deadline) {
-      return false;
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-}
-
-void ProcessPendingMessages() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
 std::wstring ClassNameOf(HWND window) {
   wchar_t name[256];
   return std::wstring(name, static_cast<size_t>(GetClassNameW(window, name, 256)));

@@ -6,22 +6,25 @@
 #include <iterator>
 #include <sstream>
 
-FileInEnvironment::FileInEnvironment(const wchar_t* variable) : variable(variable) {
+namespace {
+
+std::wstring NewTemporaryFile() {
   wchar_t folder[MAX_PATH];
   GetTempPathW(MAX_PATH, folder);
   wchar_t file[MAX_PATH];
   GetTempFileNameW(folder, L"drv", 0, file);
-  path = file;
-  SetEnvironmentVariableW(variable, path.c_str());
+  return file;
 }
 
-FileInEnvironment::~FileInEnvironment() {
-  SetEnvironmentVariableW(variable, nullptr);
-  DeleteFileW(path.c_str());
-}
+}  // namespace
+
+FileInEnvironment::FileInEnvironment(const wchar_t* variable)
+    : path_(NewTemporaryFile()), variable_(variable, path_) {}
+
+FileInEnvironment::~FileInEnvironment() { DeleteFileW(path_.c_str()); }
 
 std::string FileInEnvironment::Text() const {
-  std::ifstream file(path.c_str(), std::ios::binary);
+  std::ifstream file(path_.c_str(), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
@@ -33,9 +36,3 @@ std::vector<std::string> FileInEnvironment::Lines() const {
   }
   return lines;
 }
-
-ScopedVariable::ScopedVariable(const wchar_t* name, const std::wstring& value) : name(name) {
-  SetEnvironmentVariableW(name, value.c_str());
-}
-
-ScopedVariable::~ScopedVariable() { SetEnvironmentVariableW(name, nullptr); }

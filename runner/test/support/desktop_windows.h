@@ -1,24 +1,14 @@
-#ifndef RUNNER_TEST_DRIVER_DESKTOP_WINDOWS_H_
-#define RUNNER_TEST_DRIVER_DESKTOP_WINDOWS_H_
+#ifndef RUNNER_TEST_SUPPORT_DESKTOP_WINDOWS_H_
+#define RUNNER_TEST_SUPPORT_DESKTOP_WINDOWS_H_
 
+#include <test_support/message_pump.h>
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-// How long the tests wait for something that normally takes a fraction of a second. Reaching it is a
-// failure: the bound only keeps a broken program from hanging the run.
-constexpr DWORD kPatienceMs = 20000;
 // How long a terminated program may take to let go of its named objects.
 constexpr DWORD kMutexReleaseMs = 5000;
-
-// Polls |condition|, handling this thread's messages between polls, until it holds or |timeout_ms|
-// passes. Returns the last result.
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeout_ms = kPatienceMs);
-
-// Handles the messages that wait for this thread, once.
-void ProcessPendingMessages();
 
 std::wstring ClassNameOf(HWND window);
 std::wstring TitleOf(HWND window);
@@ -37,4 +27,4 @@ std::vector<HWND> TopLevelWindows(DWORD process_id, const std::wstring& class_na
 // The single visible top-level window of the class in the process, once there is one; null otherwise.
 HWND WaitForVisibleWindow(DWORD process_id, const std::wstring& class_name);
 
-#endif  // RUNNER_TEST_DRIVER_DESKTOP_WINDOWS_H_
+#endif  // RUNNER_TEST_SUPPORT_DESKTOP_WINDOWS_H_

@@ -1,0 +1,112 @@
+#ifndef BASE_WIN_WIN32_OWNERS_H_
+#define BASE_WIN_WIN32_OWNERS_H_
+
+#include <windows.h>
+
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+
+// Owners of the Win32 resources that the program, the engine and their tests open and must give back,
+// one per kind. Each is a std::unique_ptr whose deleter gives the resource back, so they all move, reset
+// and release alike.
+//
+// The empty value. An owner is empty when it holds the value with which the function that makes the
+// resource reports a failure: null for every kind here but files. CreateFileW reports a failure with
+// INVALID_HANDLE_VALUE (and null is a value it never returns), so UniqueFileHandle is empty at
+// INVALID_HANDLE_VALUE: `if (file)` then means "CreateFileW succeeded". Never put the result of
+// CreateFileW in a UniqueKernelHandle, nor that of another function in a UniqueFileHandle.
+
+// Process, thread, mutex, event, pipe and other kernel handles that CloseHandle closes and whose
+// creating function returns null on failure.
+struct KernelHandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using UniqueKernelHandle = std::unique_ptr<void, KernelHandleCloser>;
+
+// A HANDLE whose empty value is INVALID_HANDLE_VALUE, for UniqueFileHandle: what the standard library
+// calls a nullable pointer, with INVALID_HANDLE_VALUE in the role of null.
+class FileHandleValue {
+ public:
+  FileHandleValue() = default;
+  FileHandleValue(std::nullptr_t) {}
+  FileHandleValue(HANDLE handle) : handle_(handle) {}
+
+  operator HANDLE() const { return handle_; }
+  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+  friend bool operator==(FileHandleValue first, FileHandleValue second) { return first.handle_ == second.handle_; }
+  friend bool operator==(FileHandleValue value, HANDLE handle) { return value.handle_ == handle; }
+  friend bool operator==(FileHandleValue value, std::nullptr_t) { return !value; }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+struct FileHandleCloser {
+  using pointer = FileHandleValue;
+  void operator()(FileHandleValue file) const { CloseHandle(file); }
+};
+// A file, device or console buffer opened with CreateFileW.
+using UniqueFileHandle = std::unique_ptr<void, FileHandleCloser>;
+
+// A loaded module (LoadLibrary).
+struct LibraryFreer {
+  void operator()(HMODULE library) const { FreeLibrary(library); }
+};
+using UniqueLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFreer>;
+
+// Memory that a system function allocated with LocalAlloc for its caller (CommandLineToArgvW).
+struct LocalMemoryFreer {
+  void operator()(void* memory) const { LocalFree(memory); }
+};
+template <typename T>
+using UniqueLocalMemory = std::unique_ptr<T, LocalMemoryFreer>;
+
+// A registry key opened or created by the program.
+struct RegistryKeyCloser {
+  void operator()(HKEY key) const { RegCloseKey(key); }
+};
+using UniqueRegistryKey = std::unique_ptr<std::remove_pointer_t<HKEY>, RegistryKeyCloser>;
+
+// A window that its creator destroys (not one that a Win32Window or its parent owns).
+struct WindowDestroyer {
+  void operator()(HWND window) const { DestroyWindow(window); }
+};
+using UniqueWindow = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer>;
+
+// A device context made with CreateCompatibleDC.
+struct MemoryDcDeleter {
+  void operator()(HDC dc) const { DeleteDC(dc); }
+};
+using UniqueMemoryDc = std::unique_ptr<std::remove_pointer_t<HDC>, MemoryDcDeleter>;
+
+// The screen's device context from GetDC(nullptr), which goes back with ReleaseDC.
+struct ScreenDcReleaser {
+  void operator()(HDC dc) const { ReleaseDC(nullptr, dc); }
+};
+using UniqueScreenDc = std::unique_ptr<std::remove_pointer_t<HDC>, ScreenDcReleaser>;
+
+// Bitmaps, fonts, brushes and pens.
+template <typename Handle>
+struct GdiObjectDeleter {
+  void operator()(Handle object) const { DeleteObject(object); }
+};
+template <typename Handle>
+using UniqueGdiObject = std::unique_ptr<std::remove_pointer_t<Handle>, GdiObjectDeleter<Handle>>;
+
+// Selects |object| into |dc| for the owner's lifetime; a DC must not be deleted, nor an object
+// deleted, while the object is selected.
+class ScopedSelection {
+ public:
+  ScopedSelection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+  ~ScopedSelection() { SelectObject(dc_, previous_); }
+  ScopedSelection(const ScopedSelection&) = delete;
+  ScopedSelection& operator=(const ScopedSelection&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
+};
+
+#endif  // BASE_WIN_WIN32_OWNERS_H_
