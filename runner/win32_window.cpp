@@ -60,7 +60,10 @@ Win32Window::~Win32Window() {
 bool Win32Window::OpenHostWindow(const std::wstring& title, const ScreenPoint& origin, const ScreenSize& size,
                                  const ScreenSize& minimum_size) {
   UniqueKernelHandle mutex(CreateMutexA(nullptr, FALSE, kSingleInstanceMutexName));
-  if (WaitForSingleObject(mutex.get(), 0) != WAIT_OBJECT_0) {
+  // Abandoned: the copy that owned it ended without letting go (it crashed or was ended) while some
+  // process still had the mutex open. This thread owns it now, and no copy runs.
+  const DWORD wait = WaitForSingleObject(mutex.get(), 0);
+  if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
     const HWND running = FindRunningInstanceWindow(WindowClassRegistry::Instance().AcquireClassName());
     if (running != nullptr) {
       RaiseWindow(running);
