@@ -1,9 +1,9 @@
 #include <flutter/project_description.h>
-#include <objbase.h>
 #include <windows.h>
 
 #include <string>
 
+#include "com_apartment.h"
 #include "debug_console.h"
 #include "entrypoint_arguments.h"
 #include "flutter_window.h"
@@ -23,7 +23,9 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) {
     AttachDebugConsole();
   }
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // Declared before the window, so that it goes after it: the window, the engine, the view and the
+  // plugins may use COM until the last of them is destroyed.
+  const ComApartment com;
 
   flutter::ProjectDescription project(L"data");
   project.set_dart_entrypoint_arguments(CollectEntrypointArguments());
@@ -40,6 +42,5 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  CoUninitialize();
   return 0;
 }

@@ -41,6 +41,13 @@ void EnableNonClientDpiScalingIfAvailable(HWND window) {
 
 int32_t ScaleToDpi(int32_t value, double scale) { return static_cast<int32_t>(value * scale); }
 
+// Whether the area that a WM_SETTINGCHANGE names, |lparam|, is the colour set, whose change includes a
+// switch between the light and the dark theme; the system does not promise its case.
+bool NamesColorSet(LPARAM lparam) {
+  const auto* const area = reinterpret_cast<const wchar_t*>(lparam);
+  return area != nullptr && CompareStringOrdinal(area, -1, L"ImmersiveColorSet", -1, TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 Win32Window::Win32Window() { ++live_window_count; }
@@ -53,7 +60,10 @@ Win32Window::~Win32Window() {
 bool Win32Window::OpenHostWindow(const std::wstring& title, const ScreenPoint& origin, const ScreenSize& size,
                                  const ScreenSize& minimum_size) {
   UniqueKernelHandle mutex(CreateMutexA(nullptr, FALSE, kSingleInstanceMutexName));
-  if (WaitForSingleObject(mutex.get(), 0) != WAIT_OBJECT_0) {
+  // Abandoned: the copy that owned it ended without letting go (it crashed or was ended) while some
+  // process still had the mutex open. This thread owns it now, and no copy runs.
+  const DWORD wait = WaitForSingleObject(mutex.get(), 0);
+  if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
     const HWND running = FindRunningInstanceWindow(WindowClassRegistry::Instance().AcquireClassName());
     if (running != nullptr) {
       RaiseWindow(running);
@@ -153,6 +163,14 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
     case WM_DWMCOLORIZATIONCOLORCHANGED:
       ApplySystemTheme(window);
       return 0;
+    case WM_SETTINGCHANGE:
+      // A switch between light and dark apps, in the settings or by a scheduler, is announced only
+      // this way; the colorization message comes with a new accent colour alone. The value is read
+      // now, when the setting has been stored.
+      if (NamesColorSet(lparam)) {
+        ApplySystemTheme(window);
+      }
+      return DefWindowProcW(window, message, wparam, lparam);
     default:
       return DefWindowProcW(window, message, wparam, lparam);
   }

@@ -24,20 +24,14 @@ ChildProcess::ChildProcess(const std::wstring& command_line, const ChildOptions&
   id_ = information.dwProcessId;
 }
 
-ChildProcess::~ChildProcess() {
-  if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
-    TerminateProcess(process_.get(), 0xdead);
-    WaitForSingleObject(process_.get(), kPatienceMs);
-    // A terminated TORQUENIX.exe leaves its single-instance mutex abandoned until the system has closed
-    // the process's handles, which may come after the process is signalled; a start in that moment
-    // would take itself for a second instance.
-    WaitUntil([] {
-      HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "mutex");
-      if (mutex == nullptr) return true;
-      CloseHandle(mutex);
-      return false;
-    }, kMutexReleaseMs);
+ChildProcess::~ChildProcess() { Terminate(); }
+
+bool ChildProcess::Terminate() {
+  if (!process_ || WaitForSingleObject(process_.get(), 0) != WAIT_TIMEOUT) {
+    return false;
   }
+  TerminateProcess(process_.get(), 0xdead);
+  return WaitForSingleObject(process_.get(), kPatienceMs) == WAIT_OBJECT_0;
 }
 
 std::optional<DWORD> ChildProcess::WaitForExit(DWORD timeout_ms) {

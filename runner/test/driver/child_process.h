@@ -32,6 +32,10 @@ class ChildProcess {
   bool Started() const { return process_ != nullptr; }
   DWORD Id() const { return id_; }
 
+  // Ends the child as Task Manager's End task does, without letting it clean up, and waits until it
+  // has ended. False when it was not running or did not end in time.
+  bool Terminate();
+
   // The exit code once the child has ended, or nothing when it still runs after |timeout_ms|. Messages
   // sent to this thread's windows are handled meanwhile, so a child can wait on them.
   std::optional<DWORD> WaitForExit(DWORD timeout_ms);

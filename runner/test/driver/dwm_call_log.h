@@ -30,6 +30,10 @@ class DwmCallLog {
  public:
   DwmCallLog() = default;
 
+  // The record file, for other recorders of the same program to write their lines into, in order.
+  const std::wstring& Path() const { return log_.Path(); }
+  std::vector<std::string> Lines() const { return log_.Lines(); }
+
   // How many processes loaded the test double.
   int Loads() const;
   std::vector<DwmAttributeCall> Calls() const;

@@ -1,9 +1,11 @@
 // A second start of TORQUENIX.exe: it exits with code 1 without a window of its own and brings the
-// running copy's window forward, but never a window of the same class in some other program.
+// running copy's window forward, but never a window of the same class in some other program. A copy
+// that was ended without letting go of the mutex does not keep the next start out.
 #include <base_win/win32_owners.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -106,6 +108,54 @@ TEST(SingleInstanceTest, WindowOfTheClassInAnotherProgramIsNotRaised) {
   EXPECT_FALSE(IsWindowVisible(foreign.Window()));
   EXPECT_FALSE(IsIconic(first_window));
   EXPECT_EQ(GetForegroundWindow(), first_window);
+}
+
+// Another process with the mutex open, as any process has that waits for it or looks at it.
+class MutexHolder {
+ public:
+  MutexHolder()
+      : held_(CreateEventW(nullptr, TRUE, FALSE, kHeldEvent)),
+        process_(BesideThisProgram(L"mutex_holder.exe") + L" " + kHeldEvent) {}
+
+  // Once the holder has opened the mutex; false when it could not.
+  bool Holds() const {
+    return process_.Started() && WaitForSingleObject(held_.get(), kPatienceMs) == WAIT_OBJECT_0;
+  }
+
+ private:
+  static constexpr wchar_t kHeldEvent[] = L"torquenix_test_mutex_held";
+  UniqueKernelHandle held_;
+  ChildProcess process_;
+};
+
+// Whether a process other than this one owns the mutex now; this process only looks, and owns nothing
+// afterwards.
+bool MutexIsOwnedElsewhere() {
+  const UniqueKernelHandle mutex(OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, "mutex"));
+  if (!mutex) {
+    return false;
+  }
+  const DWORD wait = WaitForSingleObject(mutex.get(), 0);
+  if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+    ReleaseMutex(mutex.get());
+  }
+  return wait == WAIT_TIMEOUT;
+}
+
+// The copy that owned the mutex was ended (a crash, End task) while the holder kept the mutex open: the
+// mutex is abandoned, and the next start owns it and is the first copy.
+TEST(SingleInstanceTest, StartAfterTheFirstCopyWasEndedIsTheFirstCopy) {
+  ShownTorquenix ended;
+  ASSERT_NE(ended.Window(), nullptr);
+  const MutexHolder holder;
+  ASSERT_TRUE(holder.Holds());
+  ASSERT_TRUE(ended.Terminate());
+
+  ShownTorquenix next;
+  ASSERT_TRUE(next.Started());
+  EXPECT_NE(next.Window(), nullptr);
+  EXPECT_EQ(next.WaitForExit(0), std::nullopt);
+  EXPECT_TRUE(MutexIsOwnedElsewhere());
 }
 
 // Objects named "mutex" that another process holds, each of which stops every start.

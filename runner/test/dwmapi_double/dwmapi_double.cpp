@@ -2,15 +2,18 @@
 // that the tests see it. Loaded through the program's import table, it also watches the program from
 // inside: from the first attribute call on (the program sets the title-bar theme right after creating
 // its window, when a theme value is stored), it records each top-level window of that thread being
-// shown, with the number of frames the engine had produced by then. It appends one line per event to
-// the file named by the environment variable TORQUENIX_DWM_LOG:
+// shown, with the number of frames the engine had produced by then, and each call of the program's
+// code to CoUninitialize. It appends one line per event to the file named by the environment
+// variable TORQUENIX_DWM_LOG:
 //   load
 //   DwmSetWindowAttribute window=<hex> attribute=<n> value=<n> size=<n> visible=<0|1>
 //   show window=<hex> frames=<n>
+//   CoUninitialize
 // value is the 4-byte value pointed to (0xffffffff when the size is not 4); visible tells whether the
 // window was visible at the time of the call; frames counts the "Frame" lines of the engine's trace
 // file (FLUTTER_STANDIN_TRACE) at the time the window is shown.
 #include <base_win/win32_owners.h>
+#include <objbase.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -18,6 +21,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+
+#include "../import_patch.h"
 
 namespace {
 
@@ -81,17 +86,31 @@ LRESULT CALLBACK WatchShows(int code, WPARAM wparam, LPARAM lparam) {
   return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
-void StartWatchingShows() {
+void WINAPI RecordCoUninitialize();
+
+// The program's import of CoUninitialize, pointed at RecordCoUninitialize.
+ImportPatch& CoUninitializePatch() {
+  static ImportPatch patch("ole32.dll", "CoUninitialize", reinterpret_cast<void*>(&RecordCoUninitialize));
+  return patch;
+}
+
+void WINAPI RecordCoUninitialize() {
+  AppendToLog("CoUninitialize\n");
+  reinterpret_cast<decltype(&CoUninitialize)>(CoUninitializePatch().Original())();
+}
+
+void StartWatching() {
   // Not from DllMain: the loader lock is held there, and the thread may have no windows yet.
   [[maybe_unused]] static const HHOOK hook =
       SetWindowsHookExW(WH_CALLWNDPROC, WatchShows, nullptr, GetCurrentThreadId());
+  CoUninitializePatch();
 }
 
 }  // namespace
 
 extern "C" __declspec(dllexport) HRESULT WINAPI DwmSetWindowAttribute(HWND window, DWORD attribute,
                                                                        const void* value, DWORD size) {
-  StartWatchingShows();
+  StartWatching();
   DWORD number = 0xffffffff;
   if (size == sizeof(number)) {
     std::memcpy(&number, value, sizeof(number));

@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-// How long a terminated program may take to let go of its named objects.
-constexpr DWORD kMutexReleaseMs = 5000;
-
 std::wstring ClassNameOf(HWND window);
 std::wstring TitleOf(HWND window);
 DWORD ProcessOf(HWND window);
