@@ -7,9 +7,11 @@
 //     opens the shortcut as the shell does (ShellExecuteExW), waits for the program's window to show
 //     and, with REPORT, for the stand-in application's report there; then ends the program unless it
 //     is to keep running;
-//   installer_probe run OUT.json PROGRAM [TAIL]
+//   installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]
 //     runs the command line "PROGRAM" TAIL exactly so (a setup reads /D= only unquoted) and gives its
-//     exit code, null when it did not end in time (it is then terminated).
+//     exit code, null when it did not end in time (it is then terminated). With BUTTON (a dialog
+//     control id such as 2, IDCANCEL), it also waits for the program's first message box, reads its
+//     texts and answers it as a click on that button would.
 //
 // Exit code 0 when OUT.json was written, 1 otherwise.
 
@@ -296,24 +298,84 @@ int StartShortcut(const std::wstring& link, const std::wstring& out, const std::
   return WriteJson(out, result) ? 0 : 1;
 }
 
-int Run(const std::wstring& out, const std::wstring& program, const std::wstring& tail) {
+struct BoxSearch {
+  DWORD process_id;
+  HWND found;
+};
+
+// A visible dialog box (a message box is one) of |process_id|.
+HWND DialogBoxOf(DWORD process_id) {
+  BoxSearch search{process_id, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM parameter) -> BOOL {
+        auto* search = reinterpret_cast<BoxSearch*>(parameter);
+        wchar_t class_name[64] = {};
+        GetClassNameW(window, class_name, 64);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == search->process_id && wcscmp(class_name, L"#32770") == 0 && IsWindowVisible(window)) {
+          search->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::wstring WindowText(HWND window) {
+  std::wstring text(GetWindowTextLengthW(window) + 1, L'\0');
+  text.resize(GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
+  return text;
+}
+
+// The texts of |box|'s static controls: a message box's message among them.
+ordered_json StaticTexts(HWND box) {
+  ordered_json texts = ordered_json::array();
+  EnumChildWindows(
+      box,
+      [](HWND child, LPARAM parameter) -> BOOL {
+        wchar_t class_name[64] = {};
+        GetClassNameW(child, class_name, 64);
+        const std::wstring text = WindowText(child);
+        if (_wcsicmp(class_name, L"Static") == 0 && !text.empty()) {
+          reinterpret_cast<ordered_json*>(parameter)->push_back(Utf8(text));
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+int Run(const std::wstring& out, const std::wstring& program, const std::wstring& tail, std::optional<int> button) {
   std::wstring command_line = L"\"" + program + L"\"";
   if (!tail.empty()) command_line += L" " + tail;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION information{};
   ordered_json result = {{"exitCode", nullptr}};
-  if (CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &information)) {
-    const UniqueKernelHandle process(information.hProcess);
-    const UniqueKernelHandle thread(information.hThread);
-    DWORD code = 0;
-    if (WaitForSingleObject(process.get(), kRunTimeoutMs) == WAIT_OBJECT_0 && GetExitCodeProcess(process.get(), &code)) {
-      result["exitCode"] = code;
-    } else {
-      TerminateProcess(process.get(), 1);
-    }
-  } else {
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &information)) {
     result["startError"] = GetLastError();
+    return WriteJson(out, result) ? 0 : 1;
+  }
+  const UniqueKernelHandle process(information.hProcess);
+  const UniqueKernelHandle thread(information.hThread);
+  if (button) {
+    result["box"] = nullptr;
+    for (DWORD waited = 0; waited < kStartTimeoutMs; waited += kPollMs) {
+      if (const HWND box = DialogBoxOf(information.dwProcessId)) {
+        result["box"] = {{"title", Utf8(WindowText(box))}, {"texts", StaticTexts(box)}};
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(*button, BN_CLICKED), 0);
+        break;
+      }
+      if (WaitForSingleObject(process.get(), kPollMs) == WAIT_OBJECT_0) break;
+    }
+  }
+  DWORD code = 0;
+  if (WaitForSingleObject(process.get(), kRunTimeoutMs) == WAIT_OBJECT_0 && GetExitCodeProcess(process.get(), &code)) {
+    result["exitCode"] = code;
+  } else {
+    TerminateProcess(process.get(), 1);
   }
   return WriteJson(out, result) ? 0 : 1;
 }
@@ -338,11 +400,12 @@ int wmain(int argc, wchar_t** argv) {
     }
     code = StartShortcut(arguments[2], arguments[1], report, keep_running);
   } else if (arguments.size() >= 3 && arguments[0] == L"run") {
-    code = Run(arguments[1], arguments[2], arguments.size() >= 4 ? arguments[3] : std::wstring());
+    code = Run(arguments[1], arguments[2], arguments.size() >= 4 ? arguments[3] : std::wstring(),
+               arguments.size() >= 5 ? std::optional<int>(_wtoi(arguments[4].c_str())) : std::nullopt);
   } else {
     fwprintf(stderr, L"usage: installer_probe state OUT.json [PROGRAM.exe]\n"
                      L"       installer_probe start-shortcut OUT.json LINK.lnk [REPORT] [--keep-running]\n"
-                     L"       installer_probe run OUT.json PROGRAM [TAIL]\n");
+                     L"       installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]\n");
   }
   CoUninitialize();
   return code;

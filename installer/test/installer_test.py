@@ -27,6 +27,7 @@ PROGRAM = "TORQUENIX.exe"
 PRODUCT = "TORQUENIX"
 FILE_LIST = "installed-files.txt"
 SCRATCH = "cert_temp.pfx"
+IDCANCEL = 2
 # Every started Wine program gets this long before the case fails.
 WINE_TIMEOUT_S = 180
 # Wine's per-user folders that a fresh prefix links to the Linux home folder; the template gets real
@@ -378,6 +379,14 @@ def case_program_running(wine):
     # In place (_?=), so that its own exit code comes back rather than its copy's start.
     check(wine.run(uninstaller, "/S _?=" + folder_windows) != 0, "the uninstaller succeeded while the program ran")
     check(snapshot(wine, folder_windows) == before, "the uninstaller changed something while the program ran")
+
+    # Interactively each asks the user to close the program; Cancel ends it, again changing nothing.
+    for program, tail in ((wine.windows(wine.args.setup), ""), (uninstaller, "_?=" + folder_windows)):
+        result = wine.probe("run", program, tail, str(IDCANCEL))
+        check(result["box"] is not None, "%s showed no message box while the program ran" % program)
+        check_equal(result["box"]["texts"], ["Feche o TORQUENIX para continuar."], "the message of %s" % program)
+        check(result["exitCode"] not in (None, 0), "%s answered Cancel ended with %r" % (program, result["exitCode"]))
+        check(snapshot(wine, folder_windows) == before, "%s changed something after Cancel" % program)
 
 
 def uninstall_case(user_file):
