@@ -32,5 +32,5 @@ windows: deps
 
 # The Windows setup program, built with the Windows tree; prints where it is.
 package: windows
-	@cmake --build build/windows --target setup >/dev/null
+	cmake --build build/windows --target setup
 	@echo "Setup program: $$(realpath build/windows/package/*-setup.exe)"

@@ -45,8 +45,13 @@ def check(condition, message):
 
 
 def check_equal(actual, expected, what):
-    if actual != expected:
-        raise Failure("%s:\n  expected %r\n  got      %r" % (what, expected, actual))
+    if actual == expected:
+        return
+    if isinstance(actual, dict) and isinstance(expected, dict):
+        lines = ["  %s: expected %r, got %r" % (key, expected.get(key, "(none)"), actual.get(key, "(none)"))
+                 for key in sorted(set(actual) | set(expected)) if actual.get(key) != expected.get(key)]
+        raise Failure("%s differ:\n%s" % (what, "\n".join(lines)))
+    raise Failure("%s:\n  expected %r\n  got      %r" % (what, expected, actual))
 
 
 def figure(name, value):
