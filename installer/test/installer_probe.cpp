@@ -140,7 +140,9 @@ ordered_json ProductEntries() {
     if (RegEnumKeyExW(root.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     name.resize(length);
     const UniqueRegistryKey entry = OpenKey(std::wstring(kUninstallRoot) + L"\\" + name);
-    if (entry && StringValue(entry.get(), L"DisplayName") == std::wstring(kProductName)) names.push_back(Utf8(name));
+    if (!entry) continue;
+    const std::optional<std::wstring> display_name = StringValue(entry.get(), L"DisplayName");
+    if (display_name && *display_name == kProductName) names.push_back(Utf8(name));
   }
   return names;
 }

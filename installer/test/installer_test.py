@@ -189,6 +189,22 @@ def without_signature(path, scratch):
     return out.read_bytes()
 
 
+def checksum_offset(data):
+    """Where a PE file keeps its checksum (in the optional header), which covers the signature."""
+    return int.from_bytes(data[60:64], "little") + 4 + 20 + 64
+
+
+def same_apart_from_signature(unsigned, original):
+    """Whether a signed file, its signature taken out, is |original|: signing pads the file with up to
+    7 zero bytes so that the signature starts 8-byte aligned, and sets the PE checksum; neither is
+    undone by removing the signature."""
+    padding = unsigned[len(original):]
+    if len(padding) >= 8 or padding.strip(b"\0") or len(unsigned) < len(original):
+        return False
+    at = checksum_offset(original)
+    return unsigned[:at] == original[:at] and unsigned[at + 4:len(original)] == original[at + 4:]
+
+
 def signature_check(path, ca):
     """osslsigncode's verdict on |path| against |ca|: (verified, SHA-256 digest)."""
     result = subprocess.run(["osslsigncode", "verify", "-CAfile", str(ca), "-in", str(path)],
@@ -245,8 +261,10 @@ def check_files_are_the_bundles(wine, folder, extra_allowed=()):
         data = installed[relative].read_bytes()
         if is_pe(source):
             check(data != source.read_bytes(), "%s was installed unsigned" % relative)
-            check_equal(without_signature(installed[relative], wine.folder), source.read_bytes(),
-                        "%s without its signature" % relative)
+            unsigned = without_signature(installed[relative], wine.folder)
+            check(unsigned is not None, "%s has no signature to take out" % relative)
+            check(same_apart_from_signature(unsigned, source.read_bytes()),
+                  "%s without its signature differs from the bundle's" % relative)
         else:
             check(data == source.read_bytes(), "%s differs from the bundle's" % relative)
     return set(installed) - set(bundle) - set(extra_allowed)
