@@ -4,7 +4,7 @@
 //     the user's folders, the uninstall entries named TORQUENIX, the values of its uninstall key, the
 //     Start menu and desktop shortcuts as IShellLinkW reads them back, and PROGRAM's version block;
 //   installer_probe start-shortcut OUT.json LINK.lnk [REPORT] [--keep-running]
-//     opens the shortcut as the shell does (ShellExecuteExW), waits for the program's window to show
+//     opens the shortcut (or any file) as the shell does (ShellExecuteExW), waits for the program's window to show
 //     and, with REPORT, for the stand-in application's report there; then ends the program unless it
 //     is to keep running;
 //   installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]
@@ -43,6 +43,8 @@ constexpr wchar_t kUninstallRoot[] = L"Software\\Microsoft\\Windows\\CurrentVers
 constexpr wchar_t kProductName[] = L"TORQUENIX";
 constexpr wchar_t kShortcutName[] = L"TORQUENIX.lnk";
 constexpr wchar_t kWindowClass[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
+// The program's single-instance mutex: a program that was ended holds it until the system has let go.
+constexpr wchar_t kRunningMutex[] = L"mutex";
 // How long the program gets to show its window, and the application to write its report.
 constexpr DWORD kStartTimeoutMs = 90000;
 constexpr DWORD kPollMs = 100;
@@ -295,6 +297,12 @@ int StartShortcut(const std::wstring& link, const std::wstring& out, const std::
     if (target) {
       TerminateProcess(target.get(), 0);
       WaitForSingleObject(target.get(), kStartTimeoutMs);
+    }
+    // So that the next start is not taken for a second instance.
+    for (DWORD waited = 0; waited < kStartTimeoutMs; waited += kPollMs) {
+      const UniqueKernelHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, kRunningMutex));
+      if (!mutex) break;
+      Sleep(kPollMs);
     }
   }
   return WriteJson(out, result) ? 0 : 1;

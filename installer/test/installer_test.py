@@ -337,26 +337,36 @@ def case_folder_with_blank(wine):
 
 
 def case_start_from_shortcut(wine):
-    """Started from its Start menu shortcut by a launcher whose own working directory allows no scratch
-    file there (where the program would otherwise write it), the program shows its window and the
-    application's certificate request succeeds, in the install folder, leaving no scratch file."""
+    """Started from its Start menu shortcut by a launcher in whose working directory no scratch file can
+    be written, the program shows its window and the application's certificate request succeeds (in the
+    install folder, the shortcut's working directory), leaving no scratch file. The same start without
+    the shortcut, in the launcher's working directory, fails: so the shortcut is what makes it work."""
     install(wine)
     state = wine.state()
     folder = wine.unix(default_folder(state))
     subject = "Maria da Conceição Exemplo"
     bundle, password, expiry = make_certificate(wine.folder / "certificate", subject)
     launcher = wine.folder / "launcher"
+    # A folder where the scratch file would go makes writing it fail.
     (launcher / SCRATCH).mkdir(parents=True)
-    report = wine.folder / "report.json"
-    env = {"STANDIN_CERTIFICATE": wine.windows(bundle), "STANDIN_PASSWORD_FILE": wine.windows(password),
-           "STANDIN_REPORT": wine.windows(report)}
-    started = wine.probe("start-shortcut", state["programsFolder"] + "\\" + PRODUCT + ".lnk", wine.windows(report),
-                         cwd=launcher, env=env)
-    check(started["started"], "the shortcut did not start")
-    check(started["windowShown"], "the program's window did not show")
-    check(started["report"] is not None, "the application wrote no report")
-    result = started["report"]["certificate"].get("result")
-    check(isinstance(result, dict), "the certificate request failed: %r" % started["report"]["certificate"])
+    env = {"STANDIN_CERTIFICATE": wine.windows(bundle), "STANDIN_PASSWORD_FILE": wine.windows(password)}
+
+    def start(file, report_name):
+        report = wine.folder / report_name
+        started = wine.probe("start-shortcut", file, wine.windows(report), cwd=launcher,
+                             env=dict(env, STANDIN_REPORT=wine.windows(report)))
+        check(started["started"], "%s did not start" % file)
+        check(started["windowShown"], "the program's window did not show, started from %s" % file)
+        check(started["report"] is not None, "the application wrote no report, started from %s" % file)
+        return started["report"]["certificate"]
+
+    unhelped = start(default_folder(state) + "\\" + PROGRAM, "report-direct.json")
+    check_equal((unhelped.get("error") or {}).get("code"), "CERTIFICATE_ERROR",
+                "the request's error without the shortcut (scratch file not writable)")
+
+    certificate = start(state["programsFolder"] + "\\" + PRODUCT + ".lnk", "report-shortcut.json")
+    result = certificate.get("result")
+    check(isinstance(result, dict), "the certificate request failed: %r" % certificate)
     check_equal(result.get("subject"), subject, "the certificate's subject")
     check_equal(result.get("expirationTime"), expiry, "the certificate's expiry")
     check(not (folder / SCRATCH).exists(), "%s left in the install folder" % SCRATCH)
