@@ -21,6 +21,7 @@ ManifestDPIAware true
 !define CERTIFICATE_SCRATCH "cert_temp.pfx"
 ; Exit code of a setup or uninstaller that did nothing because the program runs.
 !define EXIT_PROGRAM_RUNNING 2
+!define ERROR_ACCESS_DENIED 5
 
 Name "${PRODUCT_NAME}"
 OutFile "${OUTPUT}"
@@ -67,16 +68,23 @@ VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "ProductVersion" "${PRODUCT_VERSION}"
   ; again; silently the exit code tells the caller.
   Function ${UN}WaitUntilProgramClosed
     Push $0
+    Push $1
     retry:
-      System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${RUNNING_MUTEX}") p .r0'
+      ; A mutex this user may not open (a copy started as administrator) exists all the same.
+      System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${RUNNING_MUTEX}") p .r0 ?e'
+      Pop $1
       ${If} $0 P<> 0
-        System::Call 'kernel32::CloseHandle(p r0)'
+      ${OrIf} $1 = ${ERROR_ACCESS_DENIED}
+        ${If} $0 P<> 0
+          System::Call 'kernel32::CloseHandle(p r0)'
+        ${EndIf}
         ${IfNot} ${Silent}
           MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Feche o ${PRODUCT_NAME} para continuar." IDRETRY retry
         ${EndIf}
         SetErrorLevel ${EXIT_PROGRAM_RUNNING}
         Quit
       ${EndIf}
+    Pop $1
     Pop $0
   FunctionEnd
 
