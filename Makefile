@@ -2,12 +2,12 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: run test benchmark deps native sanitize windows
+.PHONY: run test benchmark deps native sanitize windows package
 
 run: native windows
 	scripts/run.sh
 
-test: native sanitize windows
+test: native sanitize windows package
 	scripts/test.sh
 
 # Not a test: start-up time of TORQUENIX.exe under Wine against a minimal Win32 program, with the ratio.
@@ -29,3 +29,8 @@ sanitize: deps
 windows: deps
 	@prefix=$$(scripts/openssl-windows.sh) && cmake --preset windows -DOPENSSL_WINDOWS_PREFIX="$$prefix" >/dev/null
 	cmake --build build/windows -j $(JOBS)
+
+# The Windows setup program, built with the Windows tree; prints where it is.
+package: windows
+	cmake --build build/windows --target setup
+	@echo "Setup program: $$(realpath build/windows/package/*-setup.exe)"

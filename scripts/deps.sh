@@ -11,6 +11,7 @@ packages=(
   wine wine64 xvfb xauth xdotool x11-utils imagemagick
   python3-pefile python3-pil python3-cryptography icoutils
   dpkg-dev
+  nsis osslsigncode
 )
 
 missing=()

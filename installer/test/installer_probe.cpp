@@ -1,0 +1,422 @@
+// What the setup tests need to see from inside Windows, written as JSON to a file:
+//
+//   installer_probe state OUT.json [PROGRAM.exe]
+//     the user's folders, the uninstall entries named TORQUENIX, the values of its uninstall key, the
+//     Start menu and desktop shortcuts as IShellLinkW reads them back, and PROGRAM's version block;
+//   installer_probe start-shortcut OUT.json LINK.lnk [REPORT] [--keep-running]
+//     opens the shortcut (or any file) as the shell does (ShellExecuteExW), waits for the program's window to show
+//     and, with REPORT, for the stand-in application's report there; then ends the program unless it
+//     is to keep running;
+//   installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]
+//     runs the command line "PROGRAM" TAIL exactly so (a setup reads /D= only unquoted) and gives its
+//     exit code, null when it did not end in time (it is then terminated). With BUTTON (a dialog
+//     control id such as 2, IDCANCEL), it also waits for the program's first message box, reads its
+//     texts and answers it as a click on that button would.
+//
+// Exit code 0 when OUT.json was written, 1 otherwise.
+
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+#include <wrl/client.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win32_handles.h"
+
+namespace {
+
+using Microsoft::WRL::ComPtr;
+using nlohmann::ordered_json;
+
+constexpr wchar_t kUninstallRoot[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr wchar_t kProductName[] = L"TORQUENIX";
+constexpr wchar_t kShortcutName[] = L"TORQUENIX.lnk";
+constexpr wchar_t kWindowClass[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
+// The program's single-instance mutex: a program that was ended holds it until the system has let go.
+constexpr wchar_t kRunningMutex[] = L"mutex";
+// How long the program gets to show its window, and the application to write its report.
+constexpr DWORD kStartTimeoutMs = 90000;
+constexpr DWORD kPollMs = 100;
+// How long a program started with "run" gets to end.
+constexpr DWORD kRunTimeoutMs = 150000;
+
+struct RegistryKeyCloser {
+  void operator()(HKEY key) const { RegCloseKey(key); }
+};
+using UniqueRegistryKey = std::unique_ptr<std::remove_pointer_t<HKEY>, RegistryKeyCloser>;
+
+struct TaskMemoryFreer {
+  void operator()(void* memory) const { CoTaskMemFree(memory); }
+};
+using UniqueTaskString = std::unique_ptr<wchar_t, TaskMemoryFreer>;
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string result(size, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr, nullptr);
+  return result;
+}
+
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+  wchar_t* path = nullptr;
+  const HRESULT result = SHGetKnownFolderPath(id, 0, nullptr, &path);
+  const UniqueTaskString owned(path);
+  return SUCCEEDED(result) ? std::wstring(path) : std::wstring();
+}
+
+std::wstring EnvironmentValue(const wchar_t* name) {
+  std::wstring value(32768, L'\0');
+  value.resize(GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
+  return value;
+}
+
+UniqueRegistryKey OpenKey(const std::wstring& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
+  return UniqueRegistryKey(key);
+}
+
+// Every value of |key| with its type: strings as text, DWORDs as numbers.
+ordered_json ValuesOf(HKEY key) {
+  ordered_json values = ordered_json::object();
+  for (DWORD index = 0;; ++index) {
+    std::wstring name(16384, L'\0');
+    DWORD name_length = static_cast<DWORD>(name.size());
+    DWORD type = 0;
+    std::vector<BYTE> data(65536);
+    DWORD data_size = static_cast<DWORD>(data.size());
+    if (RegEnumValueW(key, index, name.data(), &name_length, nullptr, &type, data.data(), &data_size) != ERROR_SUCCESS) break;
+    name.resize(name_length);
+    ordered_json entry;
+    switch (type) {
+      case REG_SZ:
+      case REG_EXPAND_SZ: {
+        std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), data_size / sizeof(wchar_t));
+        while (!text.empty() && text.back() == L'\0') text.pop_back();
+        entry = {{"type", type == REG_SZ ? "REG_SZ" : "REG_EXPAND_SZ"}, {"value", Utf8(text)}};
+        break;
+      }
+      case REG_DWORD: {
+        DWORD number = 0;
+        if (data_size == sizeof(number)) memcpy(&number, data.data(), sizeof(number));
+        entry = {{"type", "REG_DWORD"}, {"value", number}};
+        break;
+      }
+      default:
+        entry = {{"type", std::to_string(type)}};
+    }
+    values[Utf8(name)] = entry;
+  }
+  return values;
+}
+
+std::optional<std::wstring> StringValue(HKEY key, const wchar_t* name) {
+  std::wstring text(32768, L'\0');
+  DWORD size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, text.data(), &size) != ERROR_SUCCESS) return std::nullopt;
+  text.resize(size / sizeof(wchar_t));
+  while (!text.empty() && text.back() == L'\0') text.pop_back();
+  return text;
+}
+
+// The names of the uninstall entries whose DisplayName is the product's.
+ordered_json ProductEntries() {
+  ordered_json names = ordered_json::array();
+  const UniqueRegistryKey root = OpenKey(kUninstallRoot);
+  if (!root) return names;
+  for (DWORD index = 0;; ++index) {
+    std::wstring name(256, L'\0');
+    DWORD length = static_cast<DWORD>(name.size());
+    if (RegEnumKeyExW(root.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    name.resize(length);
+    const UniqueRegistryKey entry = OpenKey(std::wstring(kUninstallRoot) + L"\\" + name);
+    if (!entry) continue;
+    const std::optional<std::wstring> display_name = StringValue(entry.get(), L"DisplayName");
+    if (display_name && *display_name == kProductName) names.push_back(Utf8(name));
+  }
+  return names;
+}
+
+// A shortcut as IShellLinkW reads it back; null when the file is missing or unreadable.
+ordered_json Shortcut(const std::wstring& path) {
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
+  ComPtr<IShellLinkW> link;
+  ComPtr<IPersistFile> file;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))) ||
+      FAILED(link.As(&file)) || FAILED(file->Load(path.c_str(), STGM_READ))) {
+    return {{"error", "unreadable"}};
+  }
+  std::wstring target(MAX_PATH * 4, L'\0');
+  std::wstring arguments(MAX_PATH * 4, L'\0');
+  std::wstring directory(MAX_PATH * 4, L'\0');
+  std::wstring icon(MAX_PATH * 4, L'\0');
+  int icon_index = -1;
+  const int size = MAX_PATH * 4;
+  link->GetPath(target.data(), size, nullptr, SLGP_RAWPATH);
+  link->GetArguments(arguments.data(), size);
+  link->GetWorkingDirectory(directory.data(), size);
+  link->GetIconLocation(icon.data(), size, &icon_index);
+  for (std::wstring* text : {&target, &arguments, &directory, &icon}) text->resize(wcslen(text->c_str()));
+  return {{"target", Utf8(target)},
+          {"arguments", Utf8(arguments)},
+          {"workingDirectory", Utf8(directory)},
+          {"iconLocation", Utf8(icon)},
+          {"iconIndex", icon_index}};
+}
+
+// The fixed file version and company name of |program|'s version block; null when it has none.
+ordered_json VersionBlock(const std::wstring& program) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+  if (size == 0) return nullptr;
+  std::vector<BYTE> block(size);
+  if (!GetFileVersionInfoW(program.c_str(), 0, size, block.data())) return nullptr;
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixed_size = 0;
+  if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixed_size)) return nullptr;
+  ordered_json result = {{"fileVersion", std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                                             std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                                             std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+                                             std::to_string(LOWORD(fixed->dwFileVersionLS))}};
+  struct Translation {
+    WORD language;
+    WORD code_page;
+  }* translation = nullptr;
+  UINT translation_size = 0;
+  if (VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &translation_size) &&
+      translation_size >= sizeof(Translation)) {
+    wchar_t query[64];
+    swprintf(query, 64, L"\\StringFileInfo\\%04x%04x\\CompanyName", translation->language, translation->code_page);
+    wchar_t* company = nullptr;
+    UINT company_length = 0;
+    if (VerQueryValueW(block.data(), query, reinterpret_cast<void**>(&company), &company_length)) {
+      result["companyName"] = Utf8(company);
+    }
+  }
+  return result;
+}
+
+bool WriteJson(const std::wstring& path, const ordered_json& value) {
+  std::ofstream out(std::filesystem::path(path), std::ios::binary);
+  out << value.dump(2) << '\n';
+  return static_cast<bool>(out);
+}
+
+int State(const std::wstring& out, const std::optional<std::wstring>& program) {
+  const std::wstring programs = KnownFolder(FOLDERID_Programs);
+  const std::wstring desktop = KnownFolder(FOLDERID_Desktop);
+  const UniqueRegistryKey key = OpenKey(std::wstring(kUninstallRoot) + L"\\" + kProductName);
+  ordered_json state = {
+      {"localAppData", Utf8(EnvironmentValue(L"LOCALAPPDATA"))},
+      {"programsFolder", Utf8(programs)},
+      {"desktopFolder", Utf8(desktop)},
+      {"productEntries", ProductEntries()},
+      {"uninstallValues", key ? ValuesOf(key.get()) : ordered_json(nullptr)},
+      {"shortcuts",
+       {{"programs", Shortcut(programs + L"\\" + kShortcutName)}, {"desktop", Shortcut(desktop + L"\\" + kShortcutName)}}},
+  };
+  if (program) state["versionBlock"] = VersionBlock(*program);
+  return WriteJson(out, state) ? 0 : 1;
+}
+
+struct WindowSearch {
+  DWORD process_id;
+  HWND found;
+};
+
+// A visible top-level window of the program's class, of |process_id| when that is known.
+HWND ProgramWindow(DWORD process_id) {
+  WindowSearch search{process_id, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM parameter) -> BOOL {
+        auto* search = reinterpret_cast<WindowSearch*>(parameter);
+        wchar_t class_name[256] = {};
+        GetClassNameW(window, class_name, 256);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (wcscmp(class_name, kWindowClass) == 0 && IsWindowVisible(window) &&
+            (search->process_id == 0 || owner == search->process_id)) {
+          search->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::optional<std::string> FileText(const std::wstring& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int StartShortcut(const std::wstring& link, const std::wstring& out, const std::optional<std::wstring>& report,
+                  bool keep_running) {
+  SHELLEXECUTEINFOW execute{};
+  execute.cbSize = sizeof(execute);
+  execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  execute.lpFile = link.c_str();
+  execute.nShow = SW_SHOWNORMAL;
+  const bool started = ShellExecuteExW(&execute);
+  const UniqueKernelHandle process(started ? execute.hProcess : nullptr);
+  const DWORD process_id = process ? GetProcessId(process.get()) : 0;
+
+  HWND window = nullptr;
+  std::optional<std::string> report_text;
+  for (DWORD waited = 0; started && waited < kStartTimeoutMs; waited += kPollMs) {
+    if (!window) window = ProgramWindow(process_id);
+    if (report && !report_text) {
+      const std::optional<std::string> text = FileText(*report);
+      if (text && !text->empty()) report_text = text;
+    }
+    if (window && (!report || report_text)) break;
+    if (process && WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) break;
+    Sleep(kPollMs);
+  }
+  ordered_json result = {{"started", started}, {"processKnown", process != nullptr}, {"windowShown", window != nullptr}};
+  if (report) {
+    result["report"] = report_text ? ordered_json::parse(*report_text, nullptr, false) : ordered_json(nullptr);
+  }
+  if (!keep_running) {
+    DWORD owner = process_id;
+    if (owner == 0 && window) GetWindowThreadProcessId(window, &owner);
+    const UniqueKernelHandle target(owner ? OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, owner) : nullptr);
+    if (target) {
+      TerminateProcess(target.get(), 0);
+      WaitForSingleObject(target.get(), kStartTimeoutMs);
+    }
+    // So that the next start is not taken for a second instance.
+    for (DWORD waited = 0; waited < kStartTimeoutMs; waited += kPollMs) {
+      const UniqueKernelHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, kRunningMutex));
+      if (!mutex) break;
+      Sleep(kPollMs);
+    }
+  }
+  return WriteJson(out, result) ? 0 : 1;
+}
+
+struct BoxSearch {
+  DWORD process_id;
+  HWND found;
+};
+
+// A visible dialog box (a message box is one) of |process_id|.
+HWND DialogBoxOf(DWORD process_id) {
+  BoxSearch search{process_id, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM parameter) -> BOOL {
+        auto* search = reinterpret_cast<BoxSearch*>(parameter);
+        wchar_t class_name[64] = {};
+        GetClassNameW(window, class_name, 64);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == search->process_id && wcscmp(class_name, L"#32770") == 0 && IsWindowVisible(window)) {
+          search->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::wstring WindowText(HWND window) {
+  std::wstring text(GetWindowTextLengthW(window) + 1, L'\0');
+  text.resize(GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
+  return text;
+}
+
+// The texts of |box|'s static controls: a message box's message among them.
+ordered_json StaticTexts(HWND box) {
+  ordered_json texts = ordered_json::array();
+  EnumChildWindows(
+      box,
+      [](HWND child, LPARAM parameter) -> BOOL {
+        wchar_t class_name[64] = {};
+        GetClassNameW(child, class_name, 64);
+        const std::wstring text = WindowText(child);
+        if (_wcsicmp(class_name, L"Static") == 0 && !text.empty()) {
+          reinterpret_cast<ordered_json*>(parameter)->push_back(Utf8(text));
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+int Run(const std::wstring& out, const std::wstring& program, const std::wstring& tail, std::optional<int> button) {
+  std::wstring command_line = L"\"" + program + L"\"";
+  if (!tail.empty()) command_line += L" " + tail;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION information{};
+  ordered_json result = {{"exitCode", nullptr}};
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &information)) {
+    result["startError"] = GetLastError();
+    return WriteJson(out, result) ? 0 : 1;
+  }
+  const UniqueKernelHandle process(information.hProcess);
+  const UniqueKernelHandle thread(information.hThread);
+  if (button) {
+    result["box"] = nullptr;
+    for (DWORD waited = 0; waited < kStartTimeoutMs; waited += kPollMs) {
+      if (const HWND box = DialogBoxOf(information.dwProcessId)) {
+        result["box"] = {{"title", Utf8(WindowText(box))}, {"texts", StaticTexts(box)}};
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(*button, BN_CLICKED), 0);
+        break;
+      }
+      if (WaitForSingleObject(process.get(), kPollMs) == WAIT_OBJECT_0) break;
+    }
+  }
+  DWORD code = 0;
+  if (WaitForSingleObject(process.get(), kRunTimeoutMs) == WAIT_OBJECT_0 && GetExitCodeProcess(process.get(), &code)) {
+    result["exitCode"] = code;
+  } else {
+    TerminateProcess(process.get(), 1);
+  }
+  return WriteJson(out, result) ? 0 : 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  std::vector<std::wstring> arguments(argv + 1, argv + argc);
+  int code = 1;
+  if (arguments.size() >= 2 && arguments[0] == L"state") {
+    code = State(arguments[1], arguments.size() >= 3 ? std::optional<std::wstring>(arguments[2]) : std::nullopt);
+  } else if (arguments.size() >= 3 && arguments[0] == L"start-shortcut") {
+    bool keep_running = false;
+    std::optional<std::wstring> report;
+    for (size_t index = 3; index < arguments.size(); ++index) {
+      if (arguments[index] == L"--keep-running") {
+        keep_running = true;
+      } else {
+        report = arguments[index];
+      }
+    }
+    code = StartShortcut(arguments[2], arguments[1], report, keep_running);
+  } else if (arguments.size() >= 3 && arguments[0] == L"run") {
+    code = Run(arguments[1], arguments[2], arguments.size() >= 4 ? arguments[3] : std::wstring(),
+               arguments.size() >= 5 ? std::optional<int>(_wtoi(arguments[4].c_str())) : std::nullopt);
+  } else {
+    fwprintf(stderr, L"usage: installer_probe state OUT.json [PROGRAM.exe]\n"
+                     L"       installer_probe start-shortcut OUT.json LINK.lnk [REPORT] [--keep-running]\n"
+                     L"       installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]\n");
+  }
+  CoUninitialize();
+  return code;
+}

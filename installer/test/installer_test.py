@@ -1,0 +1,526 @@
+#!/usr/bin/python3
+"""Tests of the setup program under Wine, one case per run, each in a fresh Wine prefix.
+
+    installer_test.py list                 the names of the cases
+    installer_test.py template ARGS        makes the pristine prefix that every case copies (once)
+    installer_test.py case NAME ARGS       runs one case
+
+The setup is run as a user or a deployment tool runs it (silently, /D=, the uninstall entry's command
+line); what it did is read back from the outside: the files on disk, compared with the bundle; the
+registry and the shortcuts through installer_probe.exe (Win32 and IShellLinkW inside the prefix); the
+signatures with osslsigncode against the CA of the signing certificate.
+"""
+
+import argparse
+import json
+import math
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+PROGRAM = "TORQUENIX.exe"
+PRODUCT = "TORQUENIX"
+FILE_LIST = "installed-files.txt"
+SCRATCH = "cert_temp.pfx"
+IDCANCEL = 2
+# Every started Wine program gets this long before the case fails.
+WINE_TIMEOUT_S = 180
+# Wine's per-user folders that a fresh prefix links to the Linux home folder; the template gets real
+# folders instead, so that no case writes outside its prefix.
+LINKED_USER_FOLDERS = ("Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos", "Templates")
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_equal(actual, expected, what):
+    if actual == expected:
+        return
+    if isinstance(actual, dict) and isinstance(expected, dict):
+        lines = ["  %s: expected %r, got %r" % (key, expected.get(key, "(none)"), actual.get(key, "(none)"))
+                 for key in sorted(set(actual) | set(expected)) if actual.get(key) != expected.get(key)]
+        raise Failure("%s differ:\n%s" % (what, "\n".join(lines)))
+    raise Failure("%s:\n  expected %r\n  got      %r" % (what, expected, actual))
+
+
+def figure(name, value):
+    print("figure: %s: %s" % (name, value), flush=True)
+
+
+# --- The Wine prefixes ------------------------------------------------------------------------------
+
+def wine_environment(prefix):
+    env = dict(os.environ)
+    env.update(WINEPREFIX=str(prefix), WINEARCH="win64", WINEDEBUG="-all",
+               WINEDLLOVERRIDES="winemenubuilder.exe=d")
+    return env
+
+
+def make_template(template):
+    if (template / ".complete").exists():
+        return
+    shutil.rmtree(template, ignore_errors=True)
+    template.mkdir(parents=True)
+    env = wine_environment(template)
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
+    with open(template.parent / "template.log", "w") as log:
+        try:
+            subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                           timeout=WINE_TIMEOUT_S, check=True)
+            # Without a window manager, Wine's managed windows stall when hidden or destroyed.
+            subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t", "REG_SZ",
+                            "/d", "N", "/f"], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                           timeout=WINE_TIMEOUT_S, check=True)
+            subprocess.run(["wineserver", "-w"], env=env, timeout=WINE_TIMEOUT_S, check=True)
+        finally:
+            subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+    for user in (template / "drive_c" / "users").iterdir():
+        for name in LINKED_USER_FOLDERS:
+            folder = user / name
+            if folder.is_symlink():
+                folder.unlink()
+                folder.mkdir()
+    (template / ".complete").touch()
+
+
+def copy_prefix(template, prefix):
+    """A copy of the template. The system DLLs are hard links: Wine only reads them (it rewrites them
+    only when its own version changes, at wineboot), and copying them would take most of the time."""
+    def copy(source, destination):
+        if "/drive_c/windows/system32/" in source or "/drive_c/windows/winsxs/" in source:
+            os.link(source, destination)
+        else:
+            shutil.copy2(source, destination)
+    shutil.copytree(template, prefix, symlinks=True, copy_function=copy, ignore=shutil.ignore_patterns(".complete"))
+
+
+class Wine:
+    """One case's prefix, with the probe to look inside it."""
+
+    def __init__(self, args, name):
+        self.args = args
+        self.folder = args.work / name
+        shutil.rmtree(self.folder, ignore_errors=True)
+        self.folder.mkdir(parents=True)
+        self.prefix = self.folder / "prefix"
+        copy_prefix(args.work / "template", self.prefix)
+        self.env = wine_environment(self.prefix)
+        self.log = open(self.folder / "wine.log", "a")
+        self.outputs = 0
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL, timeout=60)
+        self.log.close()
+
+    def wine(self, *command, cwd=None, env=None):
+        environment = dict(self.env, **(env or {}))
+        return subprocess.run(["wine", *map(str, command)], env=environment, cwd=cwd, stdin=subprocess.DEVNULL,
+                              stdout=self.log, stderr=self.log, timeout=WINE_TIMEOUT_S).returncode
+
+    def wait_until_idle(self):
+        """Until every program in the prefix has ended (an uninstaller's copy of itself included)."""
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=WINE_TIMEOUT_S, check=True)
+
+    def probe(self, *arguments, cwd=None, env=None):
+        self.outputs += 1
+        out = self.folder / ("probe-%d.json" % self.outputs)
+        self.wine(self.args.probe, arguments[0], self.windows(out), *arguments[1:], cwd=cwd, env=env)
+        check(out.exists(), "installer_probe %s wrote nothing" % arguments[0])
+        return json.loads(out.read_text())
+
+    def run(self, program, tail=""):
+        """The exit code of the Windows command line '"PROGRAM" TAIL', passed exactly so (Wine would
+        quote an argument holding blanks, and NSIS reads /D= only unquoted)."""
+        result = self.probe("run", program, tail)
+        check(result["exitCode"] is not None, "%s %s did not end in time" % (program, tail))
+        return result["exitCode"]
+
+    def state(self, program=None):
+        return self.probe("state", *([program] if program else []))
+
+    def unix(self, windows_path):
+        drive, rest = windows_path[0].lower(), windows_path[2:].replace("\\", "/").lstrip("/")
+        if drive == "z":
+            return pathlib.Path("/") / rest
+        return pathlib.Path(os.path.realpath(self.prefix / "dosdevices" / (drive + ":"))) / rest
+
+    @staticmethod
+    def windows(unix_path):
+        return "Z:" + str(pathlib.Path(unix_path).resolve()).replace("/", "\\")
+
+
+# --- What the tests compare with --------------------------------------------------------------------
+
+def bundle_files(bundle):
+    return {str(p.relative_to(bundle)): p for p in sorted(bundle.rglob("*")) if p.is_file()}
+
+
+def folder_files(folder):
+    return {str(p.relative_to(folder)): p for p in sorted(folder.rglob("*")) if p.is_file()}
+
+
+def is_pe(path):
+    data = path.read_bytes()[:4096]
+    if data[:2] != b"MZ" or len(data) < 64:
+        return False
+    offset = int.from_bytes(data[60:64], "little")
+    return data[offset:offset + 4] == b"PE\0\0"
+
+
+def without_signature(path, scratch):
+    """|path|'s bytes with its Authenticode signature taken out by osslsigncode; None when it has none."""
+    out = scratch / (path.name + ".unsigned")
+    out.unlink(missing_ok=True)
+    result = subprocess.run(["osslsigncode", "remove-signature", "-in", str(path), "-out", str(out)],
+                            capture_output=True, text=True)
+    if result.returncode != 0 or not out.exists():
+        return None
+    return out.read_bytes()
+
+
+def checksum_offset(data):
+    """Where a PE file keeps its checksum (in the optional header), which covers the signature."""
+    return int.from_bytes(data[60:64], "little") + 4 + 20 + 64
+
+
+def same_apart_from_signature(unsigned, original):
+    """Whether a signed file, its signature taken out, is |original|: signing pads the file with up to
+    7 zero bytes so that the signature starts 8-byte aligned, and sets the PE checksum; neither is
+    undone by removing the signature."""
+    padding = unsigned[len(original):]
+    if len(padding) >= 8 or padding.strip(b"\0") or len(unsigned) < len(original):
+        return False
+    at = checksum_offset(original)
+    return unsigned[:at] == original[:at] and unsigned[at + 4:len(original)] == original[at + 4:]
+
+
+def signature_check(path, ca):
+    """osslsigncode's verdict on |path| against |ca|: (verified, SHA-256 digest)."""
+    result = subprocess.run(["osslsigncode", "verify", "-CAfile", str(ca), "-in", str(path)],
+                            capture_output=True, text=True)
+    return result.returncode == 0, "Message digest algorithm  : SHA256" in result.stdout
+
+
+def make_certificate(folder, subject):
+    """A PKCS#12 bundle made with the openssl CLI, its password file, and its end of validity in seconds
+    since 1970 as openssl states it."""
+    folder.mkdir(parents=True, exist_ok=True)
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                    "-days", "400", "-utf8", "-subj", "/C=BR/O=Exemplo/CN=" + subject, "-keyout", str(folder / "key.pem"),
+                    "-out", str(folder / "certificate.pem")], check=True, capture_output=True)
+    subprocess.run(["openssl", "pkcs12", "-export", "-inkey", str(folder / "key.pem"), "-in",
+                    str(folder / "certificate.pem"), "-passout", "pass:correta", "-out", str(folder / "certificate.pfx")],
+                   check=True, capture_output=True)
+    (folder / "password.txt").write_text("correta\n")
+    end = subprocess.run(["openssl", "x509", "-in", str(folder / "certificate.pem"), "-noout", "-enddate"],
+                         check=True, capture_output=True, text=True).stdout.strip().split("=", 1)[1]
+    expiry = subprocess.run(["date", "-u", "-d", end, "+%s"], check=True, capture_output=True, text=True).stdout.strip()
+    return folder / "certificate.pfx", folder / "password.txt", expiry
+
+
+# --- Steps shared by the cases ----------------------------------------------------------------------
+
+def install(wine, tail="/S"):
+    started = time.monotonic()
+    code = wine.run(wine.windows(wine.args.setup), tail)
+    elapsed = time.monotonic() - started
+    check_equal(code, 0, "exit code of the setup with %s" % tail)
+    return elapsed
+
+
+def default_folder(state):
+    return state["localAppData"] + "\\Programs\\" + PRODUCT
+
+
+def uninstaller_of(values):
+    """The uninstaller's Windows path, from the entry's UninstallString (a quoted path)."""
+    command = values["UninstallString"]["value"]
+    check(command.startswith('"') and command.endswith('"'), "UninstallString is no quoted path: %r" % command)
+    return command[1:-1]
+
+
+def check_files_are_the_bundles(wine, folder, extra_allowed=()):
+    """Every bundle file is in |folder|, byte for byte the same once a PE file's signature is taken out,
+    and every PE file carries one."""
+    installed = folder_files(folder)
+    bundle = bundle_files(wine.args.bundle)
+    missing = sorted(set(bundle) - set(installed))
+    check(not missing, "bundle files not installed: %s" % missing)
+    for relative, source in bundle.items():
+        data = installed[relative].read_bytes()
+        if is_pe(source):
+            check(data != source.read_bytes(), "%s was installed unsigned" % relative)
+            unsigned = without_signature(installed[relative], wine.folder)
+            check(unsigned is not None, "%s has no signature to take out" % relative)
+            check(same_apart_from_signature(unsigned, source.read_bytes()),
+                  "%s without its signature differs from the bundle's" % relative)
+        else:
+            check(data == source.read_bytes(), "%s differs from the bundle's" % relative)
+    return set(installed) - set(bundle) - set(extra_allowed)
+
+
+def check_installation(wine, state, folder_windows):
+    """The files, uninstall entry and shortcuts of a copy installed in |folder_windows|."""
+    folder = wine.unix(folder_windows)
+    values = state["uninstallValues"]
+    check(values is not None, "no uninstall key")
+    uninstaller = uninstaller_of(values)
+    check_equal(uninstaller.rsplit("\\", 1)[0], folder_windows, "the uninstaller's folder")
+    uninstaller_name = uninstaller.rsplit("\\", 1)[1]
+    others = check_files_are_the_bundles(wine, folder)
+    check_equal(others, {uninstaller_name, FILE_LIST}, "files installed besides the bundle's")
+
+    program = folder_windows + "\\" + PROGRAM
+    block = wine.state(program)["versionBlock"]
+    check(block is not None, "the installed program has no version block")
+    size_kb = math.ceil(sum(p.stat().st_size for p in folder_files(folder).values()) / 1024)
+    expected = {
+        "DisplayName": ("REG_SZ", PRODUCT),
+        "DisplayVersion": ("REG_SZ", block["fileVersion"]),
+        "Publisher": ("REG_SZ", block["companyName"]),
+        "DisplayIcon": ("REG_SZ", program),
+        "InstallLocation": ("REG_SZ", folder_windows),
+        "UninstallString": ("REG_SZ", '"%s"' % uninstaller),
+        "QuietUninstallString": ("REG_SZ", '"%s" /S' % uninstaller),
+        "EstimatedSize": ("REG_DWORD", size_kb),
+        "NoModify": ("REG_DWORD", 1),
+        "NoRepair": ("REG_DWORD", 1),
+    }
+    check_equal({name: (v["type"], v.get("value")) for name, v in values.items()}, expected, "the uninstall key's values")
+    check_equal(block["fileVersion"], "19.1.1.403", "the program's version")
+    check_equal(state["productEntries"], [PRODUCT], "uninstall entries named %s" % PRODUCT)
+
+    shortcut = {"target": program, "arguments": "", "workingDirectory": folder_windows, "iconLocation": program,
+                "iconIndex": 0}
+    check_equal(state["shortcuts"], {"programs": shortcut, "desktop": shortcut}, "the Start menu and desktop shortcuts")
+
+
+def snapshot(wine, folder_windows):
+    """Everything a setup or uninstaller could change: the folder's files, the uninstall entries and
+    the shortcuts, as the bytes of their files and as read back."""
+    folder = wine.unix(folder_windows)
+    state = wine.state()
+    links = {}
+    for name in ("programsFolder", "desktopFolder"):
+        link = wine.unix(state[name] + "\\" + PRODUCT + ".lnk")
+        links[name] = link.read_bytes() if link.exists() else None
+    return {"files": {name: path.read_bytes() for name, path in folder_files(folder).items()}, "state": state,
+            "links": links}
+
+
+# --- The cases --------------------------------------------------------------------------------------
+
+def case_default_install(wine):
+    elapsed = install(wine)
+    figure("silent install (s)", "%.1f" % elapsed)
+    state = wine.state()
+    check_installation(wine, state, default_folder(state))
+
+
+def case_folder_with_blank(wine):
+    folder = "C:\\Pasta com espaço\\" + PRODUCT
+    install(wine, "/S /D=" + folder)
+    state = wine.state()
+    check_installation(wine, state, folder)
+    check(not wine.unix(default_folder(state)).exists(), "the default folder was made too")
+
+
+def case_start_from_shortcut(wine):
+    """Started from its Start menu shortcut by a launcher in whose working directory no scratch file can
+    be written, the program shows its window and the application's certificate request succeeds (in the
+    install folder, the shortcut's working directory), leaving no scratch file. The same start without
+    the shortcut, in the launcher's working directory, fails: so the shortcut is what makes it work."""
+    install(wine)
+    state = wine.state()
+    folder = wine.unix(default_folder(state))
+    subject = "Maria da Conceição Exemplo"
+    bundle, password, expiry = make_certificate(wine.folder / "certificate", subject)
+    launcher = wine.folder / "launcher"
+    # A folder where the scratch file would go makes writing it fail.
+    (launcher / SCRATCH).mkdir(parents=True)
+    env = {"STANDIN_CERTIFICATE": wine.windows(bundle), "STANDIN_PASSWORD_FILE": wine.windows(password)}
+
+    def start(file, report_name):
+        report = wine.folder / report_name
+        started = wine.probe("start-shortcut", file, wine.windows(report), cwd=launcher,
+                             env=dict(env, STANDIN_REPORT=wine.windows(report)))
+        check(started["started"], "%s did not start" % file)
+        check(started["windowShown"], "the program's window did not show, started from %s" % file)
+        check(started["report"] is not None, "the application wrote no report, started from %s" % file)
+        return started["report"]["certificate"]
+
+    unhelped = start(default_folder(state) + "\\" + PROGRAM, "report-direct.json")
+    check_equal((unhelped.get("error") or {}).get("code"), "CERTIFICATE_ERROR",
+                "the request's error without the shortcut (scratch file not writable)")
+
+    certificate = start(state["programsFolder"] + "\\" + PRODUCT + ".lnk", "report-shortcut.json")
+    result = certificate.get("result")
+    check(isinstance(result, dict), "the certificate request failed: %r" % certificate)
+    check_equal(result.get("subject"), subject, "the certificate's subject")
+    check_equal(result.get("expirationTime"), expiry, "the certificate's expiry")
+    check(not (folder / SCRATCH).exists(), "%s left in the install folder" % SCRATCH)
+
+
+def case_upgrade(wine):
+    """A second run over an installed copy whose file list names a file the new version does not ship."""
+    install(wine)
+    state = wine.state()
+    folder_windows = default_folder(state)
+    folder = wine.unix(folder_windows)
+    (folder / "obsoleto.dll").write_bytes(b"MZ from an older version")
+    (folder / "data" / "antigo").mkdir()
+    (folder / "data" / "antigo" / "velho.dat").write_bytes(b"older data")
+    listed = (folder / FILE_LIST).read_bytes().decode("utf-16-le")
+    listed += "obsoleto.dll\r\ndata\\antigo\\velho.dat\r\ndata\\antigo\\\r\n"
+    (folder / FILE_LIST).write_bytes(listed.encode("utf-16-le"))
+    (folder / "minhas notas.txt").write_text("do usuário")
+    shortcuts = state["shortcuts"]
+
+    install(wine)
+    state = wine.state()
+    check(not (folder / "obsoleto.dll").exists(), "the file the new version no longer ships is still there")
+    check(not (folder / "data" / "antigo").exists(), "the folder the new version no longer ships is still there")
+    check((folder / "minhas notas.txt").exists(), "the user's file is gone")
+    (folder / "minhas notas.txt").unlink()
+    check_installation(wine, state, folder_windows)
+    check_equal(state["shortcuts"], shortcuts, "the shortcuts after the upgrade")
+
+
+def case_program_running(wine):
+    """Setup and uninstaller refuse while the program runs, silently, and change nothing."""
+    install(wine)
+    state = wine.state()
+    folder_windows = default_folder(state)
+    uninstaller = uninstaller_of(state["uninstallValues"])
+    started = wine.probe("start-shortcut", state["programsFolder"] + "\\" + PRODUCT + ".lnk", "--keep-running")
+    check(started["windowShown"], "the program's window did not show")
+    before = snapshot(wine, folder_windows)
+
+    check(wine.run(wine.windows(wine.args.setup), "/S") != 0, "the setup succeeded while the program ran")
+    check(snapshot(wine, folder_windows) == before, "the setup changed something while the program ran")
+    # In place (_?=), so that its own exit code comes back rather than its copy's start.
+    check(wine.run(uninstaller, "/S _?=" + folder_windows) != 0, "the uninstaller succeeded while the program ran")
+    check(snapshot(wine, folder_windows) == before, "the uninstaller changed something while the program ran")
+
+    # Interactively each asks the user to close the program; Cancel ends it, again changing nothing.
+    for program, tail in ((wine.windows(wine.args.setup), ""), (uninstaller, "_?=" + folder_windows)):
+        result = wine.probe("run", program, tail, str(IDCANCEL))
+        check(result["box"] is not None, "%s showed no message box while the program ran" % program)
+        check_equal(result["box"]["texts"], ["Feche o TORQUENIX para continuar."], "the message of %s" % program)
+        check(result["exitCode"] not in (None, 0), "%s answered Cancel ended with %r" % (program, result["exitCode"]))
+        check(snapshot(wine, folder_windows) == before, "%s changed something after Cancel" % program)
+
+
+def uninstall_case(user_file):
+    def case(wine):
+        install(wine)
+        state = wine.state()
+        folder_windows = default_folder(state)
+        folder = wine.unix(folder_windows)
+        (folder / SCRATCH).write_bytes(b"a copy of a user's certificate bundle")
+        if user_file:
+            (folder / "minhas notas.txt").write_text("do usuário")
+        quiet = state["uninstallValues"]["QuietUninstallString"]["value"]
+        program, tail = quiet[1:].split('" ', 1)
+        started = time.monotonic()
+        check_equal(wine.run(program, tail), 0, "exit code of the uninstaller")
+        # The uninstaller runs from a copy of itself, which removes the folder; wait for it.
+        wine.wait_until_idle()
+        figure("silent uninstall (s, with Wine's shutdown)", "%.1f" % (time.monotonic() - started))
+        state = wine.state()
+        check_equal(state["uninstallValues"], None, "the uninstall key")
+        check_equal(state["productEntries"], [], "uninstall entries named %s" % PRODUCT)
+        check_equal(state["shortcuts"], {"programs": None, "desktop": None}, "the shortcuts")
+        if user_file:
+            check_equal(sorted(folder_files(folder)), ["minhas notas.txt"], "what is left in the folder")
+            check_equal([p.name for p in folder.iterdir()], ["minhas notas.txt"], "what is left in the folder")
+        else:
+            check(not folder.exists(), "the install folder is still there")
+    return case
+
+
+def case_signatures(wine):
+    """Every PE file installed (the uninstaller too) and the setup verify against the signing CA with a
+    SHA-256 digest; a copy changed after signing does not."""
+    install(wine)
+    state = wine.state()
+    folder = wine.unix(default_folder(state))
+    signed = [p for p in folder_files(folder).values() if is_pe(p)] + [wine.args.setup]
+    expected_pe = {name for name, path in bundle_files(wine.args.bundle).items() if is_pe(path)}
+    check(expected_pe <= {str(p.relative_to(folder)) for p in signed[:-1]}, "PE files of the bundle not installed")
+    check(len(signed) >= len(expected_pe) + 2, "no uninstaller among the installed PE files")
+    for path in signed:
+        verified, sha256 = signature_check(path, wine.args.ca)
+        check(verified, "%s does not verify" % path.name)
+        check(sha256, "%s is not signed with SHA-256" % path.name)
+    for path in (folder / PROGRAM, wine.args.setup):
+        changed = wine.folder / ("changed-" + path.name)
+        data = bytearray(path.read_bytes())
+        data[len(data) // 3] ^= 0x01
+        changed.write_bytes(bytes(data))
+        check(not signature_check(changed, wine.args.ca)[0], "%s verifies after a change" % path.name)
+
+
+CASES = {
+    "default_install": case_default_install,
+    "folder_with_blank": case_folder_with_blank,
+    "start_from_shortcut": case_start_from_shortcut,
+    "upgrade": case_upgrade,
+    "program_running": case_program_running,
+    "uninstall_keeps_user_file": uninstall_case(user_file=True),
+    "uninstall_removes_folder": uninstall_case(user_file=False),
+    "signatures": case_signatures,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("command", choices=["list", "template", "case"])
+    parser.add_argument("name", nargs="?")
+    parser.add_argument("--work", type=pathlib.Path, help="folder for the prefixes")
+    parser.add_argument("--package", type=pathlib.Path, help="folder of the setup")
+    parser.add_argument("--bundle", type=pathlib.Path)
+    parser.add_argument("--probe", type=pathlib.Path, help="installer_probe.exe")
+    parser.add_argument("--ca", type=pathlib.Path, help="the CA the signatures verify against")
+    args = parser.parse_args()
+    if args.command == "list":
+        print(";".join(CASES))
+        return 0
+    args.work = args.work.resolve()
+    if args.command == "template":
+        make_template(args.work / "template")
+        return 0
+
+    setups = sorted(args.package.glob("*-setup.exe"))
+    check_equal(len(setups), 1, "setup programs in %s" % args.package)
+    args.setup = setups[0].resolve()
+    figure("setup size (bytes)", args.setup.stat().st_size)
+    wine = Wine(args, args.name)
+    try:
+        CASES[args.name](wine)
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        return 1
+    except Exception:
+        traceback.print_exc()
+        return 1
+    finally:
+        wine.close()
+    shutil.rmtree(wine.folder, ignore_errors=True)
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
