@@ -3,19 +3,12 @@
 #include "base_win/win32_owners.h"
 
 #include <gtest/gtest.h>
+#include <test_support/temporary_file.h>
 #include <windows.h>
 
 #include <string>
 
 namespace {
-
-std::wstring TemporaryFile() {
-  wchar_t folder[MAX_PATH];
-  GetTempPathW(MAX_PATH, folder);
-  wchar_t file[MAX_PATH];
-  GetTempFileNameW(folder, L"own", 0, file);
-  return file;
-}
 
 UniqueFileHandle OpenExclusively(const std::wstring& path, DWORD disposition) {
   return UniqueFileHandle(
@@ -32,7 +25,7 @@ TEST(UniqueFileHandleTest, IsEmptyAtInvalidHandleValue) {
 }
 
 TEST(UniqueFileHandleTest, ClosesTheFileWhenItGoes) {
-  const std::wstring path = TemporaryFile();
+  const std::wstring path = NewTemporaryFile(L"own");
   {
     UniqueFileHandle first = OpenExclusively(path, OPEN_EXISTING);
     ASSERT_TRUE(first);

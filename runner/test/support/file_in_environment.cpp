@@ -1,25 +1,14 @@
 #include "file_in_environment.h"
 
+#include <test_support/temporary_file.h>
 #include <windows.h>
 
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
-namespace {
-
-std::wstring NewTemporaryFile() {
-  wchar_t folder[MAX_PATH];
-  GetTempPathW(MAX_PATH, folder);
-  wchar_t file[MAX_PATH];
-  GetTempFileNameW(folder, L"drv", 0, file);
-  return file;
-}
-
-}  // namespace
-
 FileInEnvironment::FileInEnvironment(const wchar_t* variable)
-    : path_(NewTemporaryFile()), variable_(variable, path_) {}
+    : path_(NewTemporaryFile(L"drv")), variable_(variable, path_) {}
 
 FileInEnvironment::~FileInEnvironment() { DeleteFileW(path_.c_str()); }
 
