@@ -32,7 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "win32_handles.h"
+#include <base_win/utf.h>
+#include <base_win/win32_owners.h>
 
 namespace {
 
@@ -51,28 +52,16 @@ constexpr DWORD kPollMs = 100;
 // How long a program started with "run" gets to end.
 constexpr DWORD kRunTimeoutMs = 150000;
 
-struct RegistryKeyCloser {
-  void operator()(HKEY key) const { RegCloseKey(key); }
-};
-using UniqueRegistryKey = std::unique_ptr<std::remove_pointer_t<HKEY>, RegistryKeyCloser>;
-
-struct TaskMemoryFreer {
-  void operator()(void* memory) const { CoTaskMemFree(memory); }
-};
-using UniqueTaskString = std::unique_ptr<wchar_t, TaskMemoryFreer>;
-
+// What the probe reports is compared with expected texts: a value that is not valid UTF-16 reads as a
+// marker that matches none of them.
 std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string result(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr, nullptr);
-  return result;
+  return Utf8FromUtf16(text).value_or("(not UTF-16)");
 }
 
 std::wstring KnownFolder(REFKNOWNFOLDERID id) {
   wchar_t* path = nullptr;
   const HRESULT result = SHGetKnownFolderPath(id, 0, nullptr, &path);
-  const UniqueTaskString owned(path);
+  const UniqueCoTaskMemory<wchar_t> owned(path);
   return SUCCEEDED(result) ? std::wstring(path) : std::wstring();
 }
 

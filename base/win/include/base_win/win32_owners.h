@@ -63,6 +63,13 @@ struct LocalMemoryFreer {
 template <typename T>
 using UniqueLocalMemory = std::unique_ptr<T, LocalMemoryFreer>;
 
+// Memory that a system function allocated with CoTaskMemAlloc for its caller (SHGetKnownFolderPath).
+struct CoTaskMemoryFreer {
+  void operator()(void* memory) const { CoTaskMemFree(memory); }
+};
+template <typename T>
+using UniqueCoTaskMemory = std::unique_ptr<T, CoTaskMemoryFreer>;
+
 // A registry key opened or created by the program.
 struct RegistryKeyCloser {
   void operator()(HKEY key) const { RegCloseKey(key); }
