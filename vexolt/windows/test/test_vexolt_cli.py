@@ -370,9 +370,13 @@ class ErrorRepliesTest(CliTestCase):
 
     def test_algorithms_that_do_not_load_are_reported(self):
         # OpenSSL looks for its legacy provider module in OPENSSL_MODULES; an empty folder has none.
-        if Config.windows:
-            self.skipTest("the Windows libcrypto has its legacy algorithms built in")
         modules = self.fresh_directory(prefix="no-modules-")
+        # The release under test may have its legacy provider built into libcrypto (both of our builds
+        # do): then no folder can take it away. Its own openssl command tells.
+        if Config.windows or subprocess.run([Config.openssl, "list", "-providers", "-provider", "legacy"],
+                                            env={**os.environ, "OPENSSL_MODULES": modules},
+                                            capture_output=True).returncode == 0:
+            self.skipTest("the release under test has its legacy algorithms built in")
         for label, bundle in [("AES bundle", Bundles.ec), ("legacy bundle", Bundles.legacy)]:
             with self.subTest(label):
                 outcome = self.get_certificate(bundle.path, bundle.password, env={"OPENSSL_MODULES": modules})
