@@ -34,6 +34,9 @@
 #include <variant>
 #include <vector>
 
+#include "bounded_pkcs12.h"
+#include "pkcs12_limits.h"
+
 namespace {
 
 constexpr char kChannelName[] = "vexolt";
@@ -48,6 +51,11 @@ constexpr char kCertificateErrorCode[] = "CERTIFICATE_ERROR";
 constexpr char kUnreadableFileMessage[] = "Couldn't read the certificate file";
 constexpr char kNotPkcs12Message[] = "Couldn't embed the certificate";
 constexpr char kUnreadableExpiryMessage[] = "Couldn't read the certificate's expiry date";
+constexpr char kTooLargeMessage[] = "Couldn't open the certificate: the file is too large";
+constexpr char kTooMuchWorkMessage[] = "Couldn't open the certificate: its protection asks for too many iterations";
+constexpr char kTooManyCertificatesMessage[] = "Couldn't open the certificate: the file holds too many certificates";
+constexpr char kTooManyKeysMessage[] = "Couldn't open the certificate: the file holds too many keys";
+constexpr char kUnsupportedMessage[] = "Couldn't open the certificate: its protection is not supported";
 constexpr char kBadPasswordCode[] = "BAD_PASSWORD";
 constexpr char kBadPasswordMessage[] = "Invalid password";
 
@@ -293,6 +301,24 @@ struct ErrorQueueCleaner {
   ~ErrorQueueCleaner() { ERR_clear_error(); }
 };
 
+// A bundle that could not be opened: only a wrong password (or damaged protected content) is worth
+// retyping the password for.
+ErrorReply FailureReply(vexolt::Pkcs12Failure failure) {
+  switch (failure) {
+    case vexolt::Pkcs12Failure::kUnsupportedProtection:
+      return ErrorReply{kCertificateErrorCode, kUnsupportedMessage};
+    case vexolt::Pkcs12Failure::kTooMuchWork:
+      return ErrorReply{kCertificateErrorCode, kTooMuchWorkMessage};
+    case vexolt::Pkcs12Failure::kTooManyCertificates:
+      return ErrorReply{kCertificateErrorCode, kTooManyCertificatesMessage};
+    case vexolt::Pkcs12Failure::kTooManyKeys:
+      return ErrorReply{kCertificateErrorCode, kTooManyKeysMessage};
+    case vexolt::Pkcs12Failure::kNotOpened:
+      break;
+  }
+  return ErrorReply{kBadPasswordCode, kBadPasswordMessage};
+}
+
 // Every OpenSSL object of the request is released when this returns, before the answer is given.
 Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
   OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
@@ -300,6 +326,9 @@ Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
   LoadProviders();
   const ErrorQueueCleaner error_queue_cleaner;
 
+  if (bundle.size() > vexolt::kMaxBundleBytes) {
+    return ErrorReply{kCertificateErrorCode, kTooLargeMessage};
+  }
   if (!WriteScratchFile(bundle)) {
     return ErrorReply{kCertificateErrorCode, kUnreadableFileMessage};
   }
@@ -313,16 +342,17 @@ Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
     return ErrorReply{kCertificateErrorCode, kNotPkcs12Message};
   }
 
-  EVP_PKEY* key = nullptr;
-  X509* leaf = nullptr;
-  STACK_OF(X509)* extra_certificates = nullptr;
-  const int parsed = PKCS12_parse(pkcs12.get(), password, &key, &leaf, &extra_certificates);
-  const EvpPkeyPtr owned_key(key);
-  const X509Ptr owned_leaf(leaf);
-  const CertificatesPtr owned_extra_certificates(extra_certificates);
-  // OpenSSL pairs a leaf with the key it matches, so a leaf never comes without a key; a bundle that
-  // gave one anyway would have no key text to answer with, and is answered like a keyless bundle.
-  if (parsed != 1 || !leaf || !key) {
+  std::variant<vexolt::Pkcs12Contents, vexolt::Pkcs12Failure> opened = vexolt::OpenPkcs12(pkcs12.get(), password);
+  if (const auto* failure = std::get_if<vexolt::Pkcs12Failure>(&opened)) {
+    return FailureReply(*failure);
+  }
+  const vexolt::Pkcs12Contents& contents = std::get<vexolt::Pkcs12Contents>(opened);
+  EVP_PKEY* key = contents.key.get();
+  X509* leaf = contents.certificate.get();
+  const STACK_OF(X509)* extra_certificates = contents.extra_certificates.get();
+  // A leaf is the certificate that matches the key, so it never comes without one; a bundle without
+  // a key, or whose key matches no certificate, is answered like a wrong password.
+  if (!leaf || !key) {
     return ErrorReply{kBadPasswordCode, kBadPasswordMessage};
   }
 
