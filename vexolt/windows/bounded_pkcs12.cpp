@@ -14,10 +14,6 @@
 
 namespace vexolt {
 
-void FreeCertificateStack(STACK_OF(X509)* certificates) {
-  sk_X509_pop_free(certificates, X509_free);
-}
-
 namespace {
 
 void FreeSafes(STACK_OF(PKCS7)* safes) {
@@ -28,9 +24,9 @@ void FreeBags(STACK_OF(PKCS12_SAFEBAG)* bags) {
   sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
 }
 
-using SafesOwner = std::unique_ptr<STACK_OF(PKCS7), OpenSslFree<FreeSafes>>;
-using BagsOwner = std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), OpenSslFree<FreeBags>>;
-using PrivateKeyInfoOwner = std::unique_ptr<PKCS8_PRIV_KEY_INFO, OpenSslFree<PKCS8_PRIV_KEY_INFO_free>>;
+using SafesPtr = std::unique_ptr<STACK_OF(PKCS7), OpenSslDeleter<FreeSafes>>;
+using BagsPtr = std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), OpenSslDeleter<FreeBags>>;
+using PrivateKeyInfoPtr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, OpenSslDeleter<PKCS8_PRIV_KEY_INFO_free>>;
 
 using Failure = std::optional<Pkcs12Failure>;
 
@@ -58,8 +54,8 @@ class BundleReader {
   IterationBudget budget_;
   ItemCount certificate_count_{kMaxCertificates};
   ItemCount key_count_{kMaxKeys};
-  KeyOwner key_;
-  CertificateStackOwner certificates_{sk_X509_new_null()};
+  EvpPkeyPtr key_;
+  CertificatesPtr certificates_{sk_X509_new_null()};
 };
 
 Failure BundleReader::Charge(const DerivationWork& work) {
@@ -146,7 +142,7 @@ Failure BundleReader::ReadBag(PKCS12_SAFEBAG* bag, const char* password) {
       if (const Failure failure = Charge(DecryptionWork(algorithm))) {
         return failure;
       }
-      const PrivateKeyInfoOwner info(PKCS12_decrypt_skey(bag, password, -1));
+      const PrivateKeyInfoPtr info(PKCS12_decrypt_skey(bag, password, -1));
       if (info) {
         key_.reset(EVP_PKCS82PKEY(info.get()));
       }
@@ -170,7 +166,7 @@ Failure BundleReader::ReadCertificate(PKCS12_SAFEBAG* bag) {
   if (!certificate_count_.Add()) {
     return Pkcs12Failure::kTooManyCertificates;
   }
-  CertificateOwner certificate(PKCS12_SAFEBAG_get1_cert(bag));
+  X509Ptr certificate(PKCS12_SAFEBAG_get1_cert(bag));
   if (!certificate) {
     return OpenSslFailure();
   }
@@ -203,7 +199,7 @@ Pkcs12Contents BundleReader::PairKeyWithCertificate() {
   Pkcs12Contents contents;
   contents.key = std::move(key_);
   while (X509* next = sk_X509_shift(certificates_.get())) {
-    CertificateOwner certificate(next);
+    X509Ptr certificate(next);
     if (contents.key && !contents.certificate) {
       // A mismatch leaves errors of its own that say nothing about the bundle.
       ERR_set_mark();
@@ -236,7 +232,7 @@ std::variant<Pkcs12Contents, Pkcs12Failure> BundleReader::Read(const char* passw
       return *failure;
     }
   }
-  const SafesOwner safes(PKCS12_unpack_authsafes(bundle_));
+  const SafesPtr safes(PKCS12_unpack_authsafes(bundle_));
   if (!safes) {
     return OpenSslFailure();
   }
@@ -254,7 +250,7 @@ std::variant<Pkcs12Contents, Pkcs12Failure> BundleReader::Read(const char* passw
 
   for (int index = 0; index < sk_PKCS7_num(safes.get()); ++index) {
     PKCS7* safe = sk_PKCS7_value(safes.get(), index);
-    BagsOwner bags;
+    BagsPtr bags;
     switch (OBJ_obj2nid(safe->type)) {
       case NID_pkcs7_data:
         bags.reset(PKCS12_unpack_p7data(safe));

@@ -6,36 +6,21 @@
 // order), but within the limits of pkcs12_limits.h: every MAC check and key derivation is priced from
 // its algorithm identifier and refused before it runs when it would pass them.
 
-#include <openssl/evp.h>
 #include <openssl/pkcs12.h>
-#include <openssl/x509.h>
 
-#include <memory>
 #include <variant>
+
+#include "openssl_owners.h"
 
 namespace vexolt {
 
-template <auto Free>
-struct OpenSslFree {
-  template <typename Object>
-  void operator()(Object* object) const {
-    Free(object);
-  }
-};
-
-void FreeCertificateStack(STACK_OF(X509)* certificates);
-
-using KeyOwner = std::unique_ptr<EVP_PKEY, OpenSslFree<EVP_PKEY_free>>;
-using CertificateOwner = std::unique_ptr<X509, OpenSslFree<X509_free>>;
-using CertificateStackOwner = std::unique_ptr<STACK_OF(X509), OpenSslFree<FreeCertificateStack>>;
-
 struct Pkcs12Contents {
   // The bundle's first key; null when it holds none.
-  KeyOwner key;
+  EvpPkeyPtr key;
   // The first certificate that matches the key; null when none does.
-  CertificateOwner certificate;
+  X509Ptr certificate;
   // Every other certificate, in the bundle's order; null when there is none.
-  CertificateStackOwner extra_certificates;
+  CertificatesPtr extra_certificates;
 };
 
 enum class Pkcs12Failure {

@@ -8,20 +8,14 @@
 #include <limits>
 #include <memory>
 
+#include "openssl_owners.h"
+
 namespace vexolt {
 namespace {
 
-template <auto Free>
-struct AsnFree {
-  template <typename Object>
-  void operator()(Object* object) const {
-    Free(object);
-  }
-};
-
-using PbeParamPtr = std::unique_ptr<PBEPARAM, AsnFree<PBEPARAM_free>>;
-using Pbe2ParamPtr = std::unique_ptr<PBE2PARAM, AsnFree<PBE2PARAM_free>>;
-using Pbkdf2ParamPtr = std::unique_ptr<PBKDF2PARAM, AsnFree<PBKDF2PARAM_free>>;
+using PbeParamPtr = std::unique_ptr<PBEPARAM, OpenSslDeleter<PBEPARAM_free>>;
+using Pbe2ParamPtr = std::unique_ptr<PBE2PARAM, OpenSslDeleter<PBE2PARAM_free>>;
+using Pbkdf2ParamPtr = std::unique_ptr<PBKDF2PARAM, OpenSslDeleter<PBKDF2PARAM_free>>;
 
 constexpr DerivationWork kUnsupported{false, 0};
 constexpr DerivationWork kRefusedByOpenSsl{true, 0};
@@ -82,7 +76,7 @@ DerivationWork Pbkdf2Work(const ASN1_TYPE* parameter) {
 // not used.
 DerivationWork Pbmac1Work(const ASN1_TYPE* parameter) {
 #if OPENSSL_VERSION_NUMBER >= 0x30400000L
-  using Pbmac1ParamPtr = std::unique_ptr<PBMAC1PARAM, AsnFree<PBMAC1PARAM_free>>;
+  using Pbmac1ParamPtr = std::unique_ptr<PBMAC1PARAM, OpenSslDeleter<PBMAC1PARAM_free>>;
   const Pbmac1ParamPtr params(
       static_cast<PBMAC1PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBMAC1PARAM), parameter)));
   if (!params) {

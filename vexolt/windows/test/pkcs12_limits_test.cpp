@@ -11,15 +11,14 @@
 #include <limits>
 #include <memory>
 
-#include "bounded_pkcs12.h"
 #include "derivation_work.h"
+#include "openssl_owners.h"
 #include "pkcs12_limits.h"
 
 namespace vexolt {
 namespace {
 
-using AlgorithmOwner = std::unique_ptr<X509_ALGOR, OpenSslFree<X509_ALGOR_free>>;
-using Pkcs12Owner = std::unique_ptr<PKCS12, OpenSslFree<PKCS12_free>>;
+using AlgorithmPtr = std::unique_ptr<X509_ALGOR, OpenSslDeleter<X509_ALGOR_free>>;
 
 TEST(IterationBudgetTest, AllowsEachDerivationUpToItsLimit) {
   IterationBudget budget;
@@ -70,16 +69,16 @@ TEST(ItemCountTest, AllowsTheLimitAndRefusesTheNext) {
 unsigned char kSalt[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 
 // PBES2 with PBKDF2 as OpenSSL writes it for AES-256-CBC.
-AlgorithmOwner Pbes2(int iterations, int prf_nid) {
-  return AlgorithmOwner(PKCS5_pbe2_set_iv(EVP_aes_256_cbc(), iterations, kSalt, sizeof kSalt, nullptr, prf_nid));
+AlgorithmPtr Pbes2(int iterations, int prf_nid) {
+  return AlgorithmPtr(PKCS5_pbe2_set_iv(EVP_aes_256_cbc(), iterations, kSalt, sizeof kSalt, nullptr, prf_nid));
 }
 
 // A PKCS#12 or PKCS#5 v1 scheme as OpenSSL writes it.
-AlgorithmOwner Pbe(int scheme_nid, int iterations) {
-  return AlgorithmOwner(PKCS5_pbe_set(scheme_nid, iterations, kSalt, sizeof kSalt));
+AlgorithmPtr Pbe(int scheme_nid, int iterations) {
+  return AlgorithmPtr(PKCS5_pbe_set(scheme_nid, iterations, kSalt, sizeof kSalt));
 }
 
-void ExpectWork(const AlgorithmOwner& algorithm, bool supported, std::int64_t iterations) {
+void ExpectWork(const AlgorithmPtr& algorithm, bool supported, std::int64_t iterations) {
   ASSERT_TRUE(algorithm);
   const DerivationWork work = DecryptionWork(algorithm.get());
   EXPECT_EQ(work.supported, supported);
@@ -105,7 +104,7 @@ TEST(DecryptionWorkTest, Pbkdf2WithAnotherPrfIsUnsupported) {
 }
 
 TEST(DecryptionWorkTest, ScryptIsUnsupported) {
-  ExpectWork(AlgorithmOwner(PKCS5_pbe2_set_scrypt(EVP_aes_256_cbc(), kSalt, sizeof kSalt, nullptr, 16384, 8, 1)),
+  ExpectWork(AlgorithmPtr(PKCS5_pbe2_set_scrypt(EVP_aes_256_cbc(), kSalt, sizeof kSalt, nullptr, 16384, 8, 1)),
              false, 0);
 }
 
@@ -119,15 +118,15 @@ TEST(DecryptionWorkTest, FixedDigestSchemesReadTheirCount) {
 
 TEST(DecryptionWorkTest, Md2SchemesAndUnknownIdentifiersAreUnsupported) {
   ExpectWork(Pbe(NID_pbeWithMD2AndDES_CBC, 2048), false, 0);
-  AlgorithmOwner unknown(X509_ALGOR_new());
+  AlgorithmPtr unknown(X509_ALGOR_new());
   ASSERT_TRUE(unknown);
   ASSERT_EQ(X509_ALGOR_set0(unknown.get(), OBJ_txt2obj("1.2.3.4.5", 1), V_ASN1_NULL, nullptr), 1);
   ExpectWork(unknown, false, 0);
 }
 
 // A bundle with MacData for |digest| and |iterations|, set up without computing the MAC.
-Pkcs12Owner WithMac(const EVP_MD* digest, int iterations) {
-  Pkcs12Owner bundle(PKCS12_init(NID_pkcs7_data));
+Pkcs12Ptr WithMac(const EVP_MD* digest, int iterations) {
+  Pkcs12Ptr bundle(PKCS12_init(NID_pkcs7_data));
   if (!bundle || PKCS12_setup_mac(bundle.get(), iterations, kSalt, sizeof kSalt, digest) != 1) {
     return nullptr;
   }
@@ -138,7 +137,7 @@ TEST(MacWorkTest, ReadsTheCountForAllowedDigests) {
   for (const EVP_MD* digest : {EVP_md5(), EVP_sha1(), EVP_sha224(), EVP_sha256(), EVP_sha384(), EVP_sha512(),
                                EVP_sha512_256(), EVP_sha3_256(), EVP_sha3_512()}) {
     SCOPED_TRACE(EVP_MD_get0_name(digest));
-    const Pkcs12Owner bundle = WithMac(digest, 2'147'483'647);
+    const Pkcs12Ptr bundle = WithMac(digest, 2'147'483'647);
     ASSERT_TRUE(bundle);
     const DerivationWork work = MacWork(bundle.get());
     EXPECT_TRUE(work.supported);
@@ -150,7 +149,7 @@ TEST(MacWorkTest, OtherDigestsAreUnsupported) {
   for (const char* name : {"1.0.10118.3.0.55" /* Whirlpool */, "1.2.643.7.1.1.2.3" /* GOST R 34.11-2012 */,
                            "1.2.840.113549.2.4" /* MD4 */, "1.3.36.3.2.1" /* RIPEMD-160 */}) {
     SCOPED_TRACE(name);
-    const Pkcs12Owner bundle = WithMac(EVP_sha256(), 2048);
+    const Pkcs12Ptr bundle = WithMac(EVP_sha256(), 2048);
     ASSERT_TRUE(bundle);
     const X509_ALGOR* algorithm = nullptr;
     PKCS12_get0_mac(nullptr, &algorithm, nullptr, nullptr, bundle.get());
