@@ -25,6 +25,11 @@ class Providers : public testing::Environment {
     standard_.reset(OSSL_PROVIDER_load(nullptr, "default"));
     legacy_.reset(OSSL_PROVIDER_load(nullptr, "legacy"));
   }
+  // Before OpenSSL's own clean-up at exit, which comes before the environment's destruction.
+  void TearDown() override {
+    legacy_.reset();
+    standard_.reset();
+  }
 
  private:
   ProviderPtr standard_;
