@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds OpenSSL's libcrypto for 64-bit Windows from Debian's openssl source package with the
-# mingw-w64 cross compiler, once per upstream version and build recipe, into a cache outside the
-# checkout. Prints the install prefix on stdout; everything else goes to stderr.
+# Builds OpenSSL's libcrypto for 64-bit Windows from the Debian source package that
+# scripts/openssl-source.sh fetches, with the mingw-w64 cross compiler, once per Debian version and
+# build recipe, into a cache outside the checkout. Prints the install prefix on stdout; everything
+# else goes to stderr.
 #
 # Prefix layout: include/openssl/*.h, lib/libcrypto.dll.a (import library), bin/libcrypto-3-x64.dll.
 set -euo pipefail
@@ -26,50 +27,6 @@ readonly stamp_name=.complete
 
 log() { printf 'openssl-windows: %s\n' "$*"; }
 die() { log "error: $*"; exit 1; }
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-
-# Lines of `apt-get source --print-uris openssl`, empty when apt knows no source package.
-SourceUris() { apt-get source --print-uris -qq openssl 2>/dev/null || true; }
-
-# Adds deb-src entries for the configured Debian mirrors in a file of their own, leaving the
-# original sources untouched.
-AddDebSrcEntries() {
-  local sources=() lists=() f
-  for f in /etc/apt/sources.list.d/*.sources; do [ -f "$f" ] && sources+=("$f"); done
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do [ -f "$f" ] && lists+=("$f"); done
-
-  local deb822='' oneline=''
-  if [ ${#sources[@]} -gt 0 ]; then
-    deb822=$(awk '
-      BEGIN { RS = "" }
-      {
-        types = uris = enabled = out = ""
-        n = split($0, lines, "\n")
-        for (i = 1; i <= n; i++) {
-          line = lines[i]
-          if (line ~ /^#/) continue
-          if (line ~ /^Types:/) { types = line; line = "Types: deb-src" }
-          else if (line ~ /^URIs:/) uris = line
-          else if (line ~ /^Enabled:/) enabled = line
-          out = out line "\n"
-        }
-        if (types ~ /[: ]deb( |$)/ && uris ~ /debian/ && enabled !~ /no/) printf "%s\n", out
-      }' "${sources[@]}")
-  fi
-  if [ ${#lists[@]} -gt 0 ]; then
-    oneline=$(sed -n -E 's/^[[:space:]]*deb([[:space:]]+(\[[^]]*\][[:space:]]+)?[^[:space:]]*debian)/deb-src\1/p' "${lists[@]}")
-  fi
-  [ -n "$deb822$oneline" ] || die "no Debian mirror found in the apt sources to add deb-src entries for"
-
-  if [ -n "$deb822" ]; then
-    log "adding /etc/apt/sources.list.d/debian-deb-src.sources"
-    printf '%s\n' "$deb822" | as_root tee /etc/apt/sources.list.d/debian-deb-src.sources >/dev/null
-  fi
-  if [ -n "$oneline" ]; then
-    log "adding /etc/apt/sources.list.d/debian-deb-src.list"
-    printf '%s\n' "$oneline" | as_root tee /etc/apt/sources.list.d/debian-deb-src.list >/dev/null
-  fi
-}
 
 # Fails unless the DLL imports system libraries only: a Windows machine has no mingw runtime DLLs.
 CheckImports() {
@@ -82,19 +39,9 @@ CheckImports() {
   done < <("${cross_prefix}objdump" -p "$dll" | sed -n 's/^[[:space:]]*DLL Name: //p')
 }
 
-uris=$(SourceUris)
-if ! grep -q "openssl_[^ ']*\.orig\.tar\.gz " <<<"$uris"; then
-  if [ -z "$(apt-get indextargets 'Created-By: Sources')" ]; then
-    AddDebSrcEntries
-  fi
-  log "updating the apt package lists"
-  as_root apt-get update -qq
-  uris=$(SourceUris)
-fi
-orig=$(grep -o "openssl_[^ ']*\.orig\.tar\.gz " <<<"$uris" | head -n 1 | tr -d ' ') ||
-  die "apt offers no upstream tarball of openssl"
-version=${orig#openssl_}
-version=${version%.orig.tar.gz}
+dsc=$("$(dirname "${BASH_SOURCE[0]}")/openssl-source.sh")
+version=$(basename "$dsc" .dsc)
+version=${version#openssl_}
 
 recipe_hash=$({ printf '%s\n' "${configure_options[@]}"; cat "${BASH_SOURCE[0]}"; } | sha256sum | cut -c 1-12)
 cache_root=${TORQUENIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/torquenix}
@@ -110,16 +57,11 @@ mkdir -p "$cache_root"
 # The work folder lies beside the prefix so that moving the finished install into place is atomic.
 work=$(mktemp -d "$cache_root/.openssl-build-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/download" "$work/prefix"
+mkdir "$work/prefix"
 
-log "fetching the source of openssl $version"
-# For the security suite the .dsc and the Debian patches may be missing while the upstream tarball
-# arrives; only the tarball is used.
-(cd "$work/download" && apt-get source --download-only openssl) || true
-[ -f "$work/download/$orig" ] || die "apt-get source did not deliver $orig"
-tar -xzf "$work/download/$orig" -C "$work"
-src=$work/openssl-$version
-[ -d "$src" ] || die "$orig did not unpack into openssl-$version"
+src=$work/openssl
+log "unpacking openssl $version"
+dpkg-source --quiet -x "$dsc" "$src" >/dev/null
 
 log "configuring: ${configure_options[*]}"
 (cd "$src" && perl ./Configure "${configure_options[@]}")
