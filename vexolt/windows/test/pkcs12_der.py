@@ -194,6 +194,38 @@ class Mac:
         return sequence(digest_info, octets(salt), integer(self.iterations))
 
 
+class Pbmac1Mac:
+    """MacData with a PBMAC1 identifier (RFC 9579): the MAC key comes from PBKDF2 with the parameters
+    in the identifier, and MacData's own count and salt are not used. With |password| given (None: "no
+    password") the MAC is computed; otherwise it is a placeholder."""
+
+    def __init__(self, iterations=2048, prf="sha256", hmac_digest="sha256", password=None, compute=True,
+                 mac_data_iterations=1, prf_identifier=None, hmac_identifier=None):
+        self.iterations = iterations
+        self.prf = prf
+        self.hmac_digest = hmac_digest
+        self.password = password
+        self.compute = compute
+        self.mac_data_iterations = mac_data_iterations
+        self.prf_identifier = prf_identifier
+        self.hmac_identifier = hmac_identifier
+
+    def encode(self, authenticated):
+        salt = os.urandom(16)
+        size = hashlib.new(self.hmac_digest).digest_size
+        kdf = sequence(octets(salt), integer(self.iterations), integer(size),
+                       algorithm(self.prf_identifier or HMAC_WITH[self.prf]))
+        identifier = algorithm(PBMAC1, sequence(
+            algorithm(PBKDF2, kdf), algorithm(self.hmac_identifier or HMAC_WITH[self.hmac_digest])))
+        if self.compute:
+            key = hashlib.pbkdf2_hmac(self.prf, self.password or b"", salt, self.iterations, size)
+            value = hmac.new(key, authenticated, self.hmac_digest).digest()
+        else:
+            value = os.urandom(size)
+        return sequence(sequence(identifier, octets(value)), octets(os.urandom(8)),
+                        integer(self.mac_data_iterations))
+
+
 def pfx(safes, mac=None):
     """The bundle: |safes| are data_safe / encrypted_safe encodings."""
     authenticated = sequence(*safes)

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "derivation_work.h"
 #include "openssl_owners.h"
@@ -157,6 +159,73 @@ TEST(MacWorkTest, OtherDigestsAreUnsupported) {
     EXPECT_FALSE(MacWork(bundle.get()).supported);
   }
 }
+
+// MacData whose identifier is PBMAC1 with PBKDF2 (|iterations|, |prf_nid|) and |hmac_nid|, and whose
+// own count is |mac_data_iterations|; the MAC itself is not computed.
+Pkcs12Ptr WithPbmac1(int iterations, int prf_nid, int hmac_nid, int mac_data_iterations) {
+  Pkcs12Ptr bundle = WithMac(EVP_sha256(), mac_data_iterations);
+  AlgorithmPtr kdf(PKCS5_pbkdf2_set(iterations, kSalt, sizeof kSalt, prf_nid, 32));
+  AlgorithmPtr hmac(X509_ALGOR_new());
+  if (!bundle || !kdf || !hmac || X509_ALGOR_set0(hmac.get(), OBJ_nid2obj(hmac_nid), V_ASN1_NULL, nullptr) != 1) {
+    return nullptr;
+  }
+#if OPENSSL_VERSION_NUMBER >= 0x30400000L
+  PBMAC1PARAM params{kdf.get(), hmac.get()};
+  ASN1_STRING* encoded = ASN1_item_pack(&params, ASN1_ITEM_rptr(PBMAC1PARAM), nullptr);
+#else
+  // The same DER by hand: SEQUENCE { kdf, hmac }.
+  unsigned char* kdf_der = nullptr;
+  unsigned char* hmac_der = nullptr;
+  const int kdf_length = i2d_X509_ALGOR(kdf.get(), &kdf_der);
+  const int hmac_length = i2d_X509_ALGOR(hmac.get(), &hmac_der);
+  std::string body(reinterpret_cast<char*>(kdf_der), kdf_length);
+  body.append(reinterpret_cast<char*>(hmac_der), hmac_length);
+  OPENSSL_free(kdf_der);
+  OPENSSL_free(hmac_der);
+  std::string sequence = "\x30";
+  sequence += body.size() < 128 ? std::string(1, static_cast<char>(body.size()))
+                                 : std::string("\x81") + static_cast<char>(body.size());
+  sequence += body;
+  ASN1_STRING* encoded = ASN1_STRING_new();
+  ASN1_STRING_set(encoded, sequence.data(), static_cast<int>(sequence.size()));
+#endif
+  const X509_ALGOR* algorithm = nullptr;
+  PKCS12_get0_mac(nullptr, &algorithm, nullptr, nullptr, bundle.get());
+  if (!encoded ||
+      X509_ALGOR_set0(const_cast<X509_ALGOR*>(algorithm), OBJ_nid2obj(NID_pbmac1), V_ASN1_SEQUENCE, encoded) != 1) {
+    ASN1_STRING_free(encoded);
+    return nullptr;
+  }
+  return bundle;
+}
+
+#if OPENSSL_VERSION_NUMBER >= 0x30400000L
+TEST(MacWorkTest, Pbmac1CountsItsPbkdf2IterationsNotMacData) {
+  const Pkcs12Ptr huge = WithPbmac1(2'147'483'647, NID_hmacWithSHA256, NID_hmacWithSHA256, 1);
+  ASSERT_TRUE(huge);
+  EXPECT_TRUE(MacWork(huge.get()).supported);
+  EXPECT_EQ(MacWork(huge.get()).iterations, 2'147'483'647);
+  const Pkcs12Ptr small = WithPbmac1(2048, NID_hmacWithSHA512, NID_hmacWithSHA1, 2'147'483'647);
+  ASSERT_TRUE(small);
+  EXPECT_TRUE(MacWork(small.get()).supported);
+  EXPECT_EQ(MacWork(small.get()).iterations, 2048);
+}
+
+TEST(MacWorkTest, Pbmac1WithAnotherPrfOrHmacIsUnsupported) {
+  const int gost = NID_id_tc26_hmac_gost_3411_2012_512;
+  for (const auto& [prf, hmac] : {std::pair{gost, NID_hmacWithSHA256}, std::pair{NID_hmacWithSHA256, gost}}) {
+    const Pkcs12Ptr bundle = WithPbmac1(2048, prf, hmac, 1);
+    ASSERT_TRUE(bundle);
+    EXPECT_FALSE(MacWork(bundle.get()).supported);
+  }
+}
+#else
+TEST(MacWorkTest, Pbmac1IsUnsupportedBeforeOpenSsl34) {
+  const Pkcs12Ptr bundle = WithPbmac1(2048, NID_hmacWithSHA256, NID_hmacWithSHA256, 1);
+  ASSERT_TRUE(bundle);
+  EXPECT_FALSE(MacWork(bundle.get()).supported);
+}
+#endif
 
 }  // namespace
 }  // namespace vexolt

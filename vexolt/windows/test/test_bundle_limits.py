@@ -2,7 +2,11 @@
 """Tests of the plugin against hostile bundles: bounded work and memory, and algorithms the plugin
 does not run. Driven through vexolt-cli like test_vexolt_cli.py, with its options:
 
-    test_bundle_limits.py [--runner PROGRAM] [--windows] [--repeat N] [--timeout S] CLI [unittest options]
+    test_bundle_limits.py [--pbmac1] [--runner PROGRAM] [--windows] [--repeat N] [--timeout S] CLI
+                          [unittest options]
+
+--pbmac1 says that the plugin's OpenSSL implements PBMAC1 (RFC 9579, OpenSSL 3.4 and later); the
+build passes it from the OpenSSL version it links.
 
 The bundles are built at start (pkcs12_der.py, the openssl command line, python3-cryptography). The
 refusals must come before the work they refuse: a case that ran its derivations would not finish
@@ -34,6 +38,10 @@ UNSUPPORTED = ("CERTIFICATE_ERROR", "Couldn't open the certificate: its protecti
 HUGE = 2147483647
 PASSWORD = b"secret"
 KEY_ID = b"limits"
+
+
+class Options:
+    pbmac1 = False
 
 
 class Made:
@@ -276,5 +284,39 @@ class SizeAndCountTest(LimitsTestCase):
         self.assert_refused(write(p12.pfx([one_more_key], p12.Mac(password=PASSWORD))), PASSWORD, TOO_MANY_KEYS)
 
 
+class Pbmac1Test(LimitsTestCase):
+    """PBMAC1: the work is PBKDF2's count inside the identifier, not MacData's count."""
+
+    def setUp(self):
+        if not Options.pbmac1:
+            self.skipTest("the plugin's OpenSSL does not implement PBMAC1")
+
+    def test_pbmac1(self):
+        opens = None
+        cases = [
+            ("right password", p12.Pbmac1Mac(password=PASSWORD), PASSWORD, opens),
+            ("wrong password", p12.Pbmac1Mac(password=PASSWORD), b"wrong", BAD_PASSWORD),
+            ("MacData's count is not the work", p12.Pbmac1Mac(password=PASSWORD, mac_data_iterations=HUGE),
+             PASSWORD, opens),
+            ("huge PBKDF2 count", p12.Pbmac1Mac(iterations=HUGE, compute=False), PASSWORD, TOO_MUCH_WORK),
+            ("huge PBKDF2 count, wrong password", p12.Pbmac1Mac(iterations=HUGE, compute=False), b"wrong",
+             TOO_MUCH_WORK),
+            ("GOST PRF", p12.Pbmac1Mac(prf_identifier=p12.HMAC_GOST_2012_512, compute=False), PASSWORD, UNSUPPORTED),
+            ("GOST HMAC", p12.Pbmac1Mac(hmac_identifier=p12.HMAC_GOST_2012_512, compute=False), PASSWORD,
+             UNSUPPORTED),
+        ]
+        for label, mac, password, reply in cases:
+            with self.subTest(label):
+                path = write(bundle(mac=mac), "pbmac1")
+                if reply is opens:
+                    fields = self.assert_opens(path, password)
+                    self.assertEqual(fields["rootCertBase64"], Made.certificate.decode())
+                else:
+                    self.assert_refused(path, password, reply)
+
+
 if __name__ == "__main__":
+    if "--pbmac1" in sys.argv:
+        sys.argv.remove("--pbmac1")
+        Options.pbmac1 = True
     table.main()
