@@ -342,7 +342,8 @@ Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
     return ErrorReply{kCertificateErrorCode, kNotPkcs12Message};
   }
 
-  std::variant<vexolt::Pkcs12Contents, vexolt::Pkcs12Failure> opened = vexolt::OpenPkcs12(pkcs12.get(), password);
+  const std::variant<vexolt::Pkcs12Contents, vexolt::Pkcs12Failure> opened =
+      vexolt::OpenPkcs12(pkcs12.get(), password);
   if (const auto* failure = std::get_if<vexolt::Pkcs12Failure>(&opened)) {
     return FailureReply(*failure);
   }
