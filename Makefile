@@ -19,13 +19,14 @@ deps:
 	@scripts/deps.sh
 
 native: deps
-	@cmake --preset native >/dev/null
+	@prefix=$$(scripts/openssl-native.sh) && cmake --preset native -DOPENSSL_NATIVE_PREFIX="$$prefix" >/dev/null
 	cmake --build build/native -j $(JOBS)
 
 sanitize: deps
-	@cmake --preset sanitize >/dev/null
+	@prefix=$$(scripts/openssl-native.sh) && cmake --preset sanitize -DOPENSSL_NATIVE_PREFIX="$$prefix" >/dev/null
 	cmake --build build/sanitize -j $(JOBS)
 
 windows: deps
-	@prefix=$$(scripts/openssl-windows.sh) && cmake --preset windows -DOPENSSL_WINDOWS_PREFIX="$$prefix" >/dev/null
+	@native=$$(scripts/openssl-native.sh) && prefix=$$(scripts/openssl-windows.sh) && \
+	  cmake --preset windows -DOPENSSL_NATIVE_PREFIX="$$native" -DOPENSSL_WINDOWS_PREFIX="$$prefix" >/dev/null
 	cmake --build build/windows -j $(JOBS)
