@@ -3,7 +3,6 @@
 #include <openssl/asn1.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
-#include <openssl/opensslv.h>
 
 #include <limits>
 #include <memory>
@@ -75,7 +74,6 @@ DerivationWork Pbkdf2Work(const ASN1_TYPE* parameter) {
 // RFC 9579: the MAC key comes from PBKDF2 with the count inside the identifier; the MacData count is
 // not used.
 DerivationWork Pbmac1Work(const ASN1_TYPE* parameter) {
-#if OPENSSL_VERSION_NUMBER >= 0x30400000L
   using Pbmac1ParamPtr = std::unique_ptr<PBMAC1PARAM, OpenSslDeleter<PBMAC1PARAM_free>>;
   const Pbmac1ParamPtr params(
       static_cast<PBMAC1PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBMAC1PARAM), parameter)));
@@ -87,11 +85,6 @@ DerivationWork Pbmac1Work(const ASN1_TYPE* parameter) {
     return kUnsupported;
   }
   return Pbkdf2Work(params->keyDerivationFunc->parameter);
-#else
-  // An OpenSSL before 3.4 does not implement it.
-  static_cast<void>(parameter);
-  return kUnsupported;
-#endif
 }
 
 }  // namespace

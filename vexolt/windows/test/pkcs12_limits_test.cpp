@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <string>
 #include <utility>
 
 #include "derivation_work.h"
@@ -169,26 +168,8 @@ Pkcs12Ptr WithPbmac1(int iterations, int prf_nid, int hmac_nid, int mac_data_ite
   if (!bundle || !kdf || !hmac || X509_ALGOR_set0(hmac.get(), OBJ_nid2obj(hmac_nid), V_ASN1_NULL, nullptr) != 1) {
     return nullptr;
   }
-#if OPENSSL_VERSION_NUMBER >= 0x30400000L
   PBMAC1PARAM params{kdf.get(), hmac.get()};
   ASN1_STRING* encoded = ASN1_item_pack(&params, ASN1_ITEM_rptr(PBMAC1PARAM), nullptr);
-#else
-  // The same DER by hand: SEQUENCE { kdf, hmac }.
-  unsigned char* kdf_der = nullptr;
-  unsigned char* hmac_der = nullptr;
-  const int kdf_length = i2d_X509_ALGOR(kdf.get(), &kdf_der);
-  const int hmac_length = i2d_X509_ALGOR(hmac.get(), &hmac_der);
-  std::string body(reinterpret_cast<char*>(kdf_der), kdf_length);
-  body.append(reinterpret_cast<char*>(hmac_der), hmac_length);
-  OPENSSL_free(kdf_der);
-  OPENSSL_free(hmac_der);
-  std::string sequence = "\x30";
-  sequence += body.size() < 128 ? std::string(1, static_cast<char>(body.size()))
-                                 : std::string("\x81") + static_cast<char>(body.size());
-  sequence += body;
-  ASN1_STRING* encoded = ASN1_STRING_new();
-  ASN1_STRING_set(encoded, sequence.data(), static_cast<int>(sequence.size()));
-#endif
   const X509_ALGOR* algorithm = nullptr;
   PKCS12_get0_mac(nullptr, &algorithm, nullptr, nullptr, bundle.get());
   if (!encoded ||
@@ -199,7 +180,6 @@ Pkcs12Ptr WithPbmac1(int iterations, int prf_nid, int hmac_nid, int mac_data_ite
   return bundle;
 }
 
-#if OPENSSL_VERSION_NUMBER >= 0x30400000L
 TEST(MacWorkTest, Pbmac1CountsItsPbkdf2IterationsNotMacData) {
   const Pkcs12Ptr huge = WithPbmac1(2'147'483'647, NID_hmacWithSHA256, NID_hmacWithSHA256, 1);
   ASSERT_TRUE(huge);
@@ -219,13 +199,6 @@ TEST(MacWorkTest, Pbmac1WithAnotherPrfOrHmacIsUnsupported) {
     EXPECT_FALSE(MacWork(bundle.get()).supported);
   }
 }
-#else
-TEST(MacWorkTest, Pbmac1IsUnsupportedBeforeOpenSsl34) {
-  const Pkcs12Ptr bundle = WithPbmac1(2048, NID_hmacWithSHA256, NID_hmacWithSHA256, 1);
-  ASSERT_TRUE(bundle);
-  EXPECT_FALSE(MacWork(bundle.get()).supported);
-}
-#endif
 
 }  // namespace
 }  // namespace vexolt

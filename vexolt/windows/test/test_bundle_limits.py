@@ -2,11 +2,7 @@
 """Tests of the plugin against hostile bundles: bounded work and memory, and algorithms the plugin
 does not run. Driven through vexolt-cli like test_vexolt_cli.py, with its options:
 
-    test_bundle_limits.py [--pbmac1] [--runner PROGRAM] [--windows] [--repeat N] [--timeout S] CLI
-                          [unittest options]
-
---pbmac1 says that the plugin's OpenSSL implements PBMAC1 (RFC 9579, OpenSSL 3.4 and later); the
-build passes it from the OpenSSL version it links.
+    test_bundle_limits.py [--runner PROGRAM] [--windows] [--repeat N] [--timeout S] CLI [unittest options]
 
 The bundles are built at start (pkcs12_der.py, the openssl command line, python3-cryptography). The
 refusals must come before the work they refuse: a case that ran its derivations would not finish
@@ -38,10 +34,6 @@ UNSUPPORTED = ("CERTIFICATE_ERROR", "Couldn't open the certificate: its protecti
 HUGE = 2147483647
 PASSWORD = b"secret"
 KEY_ID = b"limits"
-
-
-class Options:
-    pbmac1 = False
 
 
 class Made:
@@ -287,10 +279,6 @@ class SizeAndCountTest(LimitsTestCase):
 class Pbmac1Test(LimitsTestCase):
     """PBMAC1: the work is PBKDF2's count inside the identifier, not MacData's count."""
 
-    def setUp(self):
-        if not Options.pbmac1:
-            self.skipTest("the plugin's OpenSSL does not implement PBMAC1")
-
     def test_pbmac1(self):
         opens = None
         cases = [
@@ -316,7 +304,4 @@ class Pbmac1Test(LimitsTestCase):
 
 
 if __name__ == "__main__":
-    if "--pbmac1" in sys.argv:
-        sys.argv.remove("--pbmac1")
-        Options.pbmac1 = True
     table.main()
