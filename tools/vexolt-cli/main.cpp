@@ -3,6 +3,7 @@
 // call on "vexolt") and prints the answer as one JSON object.
 
 #include <flutter/standard_method_codec.h>
+#include <openssl/crypto.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "json_reply.h"
 #include "certificate_call.h"
 #include "plugin_session.h"
+#include "version.h"
 
 namespace {
 
@@ -38,6 +40,13 @@ constexpr char kFooter[] =
     "  {\"notImplemented\": true}                             exit status 3\n"
     "A usage or file problem: a message on standard error, exit status 1.\n"
     "With --message-hex: the reply's bytes as lowercase hex on one line (empty for an empty reply), exit status 0.";
+
+// Support staff need both: the program's release, and the OpenSSL release it runs on (the library
+// loaded at run time, not the headers it was built with).
+std::string VersionText() {
+  return std::string(kProgramName) + " " TORQUENIX_VERSION "." TORQUENIX_STRINGIZE(TORQUENIX_VERSION_BUILD) "\n" +
+         OpenSSL_version(OPENSSL_VERSION);
+}
 
 struct Options {
   std::string password_file;
@@ -83,6 +92,7 @@ int main(int argc, char** argv) {
   app.footer(kFooter);
   // Options are written the same everywhere; on Windows a path such as /certs/a.pfx stays a path.
   app.allow_windows_style_options(false);
+  app.set_version_flag("--version", VersionText, "Print the program's version and the OpenSSL release it runs on");
   Options options;
   CLI::Option* password_file =
       app.add_option("--password-file", options.password_file,

@@ -25,8 +25,9 @@ def utc(year, month, day, hour=0, minute=0, second=0):
     return calendar.timegm((year, month, day, hour, minute, second, 0, 0, 0))
 
 
-def openssl(*arguments, data=None):
-    result = subprocess.run(["openssl", *arguments], input=data, capture_output=True)
+def openssl(*arguments, data=None, command="openssl"):
+    """The output of an openssl command line: the system's unless |command| names another."""
+    result = subprocess.run([command, *arguments], input=data, capture_output=True)
     if result.returncode != 0:
         raise RuntimeError("openssl %r: %s" % (arguments, result.stderr.decode(errors="replace")))
     return result.stdout
@@ -49,8 +50,10 @@ def openssl_end_date(certificate_pem_path):
 class Bundle:
     """A PKCS#12 file, the password it opens with, and what the plugin should answer for it."""
 
-    def __init__(self, path, password, subject=None, expiry=None, extra_certificates=(), certificate=None):
+    def __init__(self, path, password, subject=None, expiry=None, extra_certificates=(), certificate=None,
+                 read_options=()):
         self.path = path
+        self.read_options = list(read_options)
         self.password = password
         self.subject = subject
         self.expiry = expiry
@@ -70,7 +73,7 @@ class Bundle:
         return self._expected_fields
 
     def _read_expected_fields(self):
-        read = ["pkcs12", "-legacy", "-in", self.path, "-passin", b"pass:" + self.password]
+        read = ["pkcs12", "-legacy", *self.read_options, "-in", self.path, "-passin", b"pass:" + self.password]
         leaves = [match.group(0) for match in PEM_BLOCK.finditer(openssl(*read, "-nokeys", "-clcerts"))]
         assert len(leaves) == 1, "fixture %s has %d leaf certificates" % (self.path, len(leaves))
         leaf = leaves[0]
@@ -119,13 +122,14 @@ class Fixtures:
         openssl("req", "-new", "-x509", "-utf8", "-key", key, "-subj", subject, "-days", str(days), "-out", path)
         return path
 
-    def export(self, certificate, key, password, *options, stem="bundle"):
-        """openssl pkcs12 -export of |certificate| (PEM file) and |key|, with extra |options|."""
+    def export(self, certificate, key, password, *options, stem="bundle", command="openssl"):
+        """openssl pkcs12 -export of |certificate| (PEM file) and |key|, with extra |options|; by the system's
+        openssl unless |command| names another."""
         path = os.path.join(self.directory, self._name(stem + ".pfx"))
         arguments = ["pkcs12", "-export", "-in", certificate, "-out", path, "-passout", b"pass:" + password]
         if key:
             arguments += ["-inkey", key]
-        openssl(*arguments, *options)
+        openssl(*arguments, *options, command=command)
         return path
 
     def crafted_certificate(self, subject, not_after, key=None):

@@ -2,17 +2,20 @@
 """Tests of the certificate plugin, driven through vexolt-cli, which asks the plugin exactly as the
 application does (engine, registrar, standard-codec call on "vexolt"). One table serves every build:
 
-    test_vexolt_cli.py [--runner PROGRAM] [--windows] [--repeat N] CLI [unittest options]
+    test_vexolt_cli.py --openssl COMMAND [--runner PROGRAM] [--windows] [--repeat N] CLI [unittest options]
 
 --runner runs the CLI through PROGRAM (scripts/wine-exec.sh for the Windows build); --windows gives
 the CLI Windows paths; --repeat makes every plugin call N times in one process (leak checks under
-the sanitizers). Bundles are made at start by fixtures.py; expected values come from the openssl
-command line and from Python, never from the plugin.
+the sanitizers); --openssl names the command line of the OpenSSL release the CLI runs on, which
+writes the bundles that the system's older openssl cannot. Bundles are made at start by
+fixtures.py; expected values come from the openssl command line and from Python, never from the
+plugin.
 """
 
 import argparse
 import json
 import os
+import re
 import pty
 import select
 import shutil
@@ -40,10 +43,12 @@ UNREADABLE_FILE = ("CERTIFICATE_ERROR", "Couldn't read the certificate file")
 NOT_PKCS12 = ("CERTIFICATE_ERROR", "Couldn't embed the certificate")
 UNREADABLE_EXPIRY = ("CERTIFICATE_ERROR", "Couldn't read the certificate's expiry date")
 ACCENTED = "\u00e7\u00e3"  # "çã"
+SOURCE_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
 
 
 class Config:
     command = []
+    openssl = None
     windows = False
     repeat = 1
     timeout = 60
@@ -88,6 +93,13 @@ def setUpModule():
         make.python_bundle(rsa, plain, [], ACCENTED.encode()), ACCENTED.encode(), "plain.example"
     )
     b.crlf = Bundle(binary_bundle(make, rsa, plain), b"secret", "plain.example")
+    # Integrity by PBMAC1 (RFC 9579), which newer exporters write: the OpenSSL release under test writes
+    # it; the system's openssl, older, reads the contents back without checking that MAC.
+    b.pbmac1 = Bundle(
+        make.export(plain, rsa, b"secret", "-pbmac1_pbkdf2", command=Config.openssl),
+        b"secret", "plain.example", read_options=["-nomacver"],
+    )
+    b.no_mac = Bundle(make.export(plain, rsa, b"secret", "-nomac"), b"secret", "plain.example")
     b.certificate_only = make.export(plain, None, b"secret", "-nokeys")
     b.mismatched_key = make.python_bundle(ec, None, [plain], b"secret")
     b.certificate_pem = plain
@@ -116,6 +128,10 @@ def setUpModule():
     b.unreadable_times = [
         (label, make.crafted(der.name((der.COMMON_NAME, der.UTF8_STRING, b"t")), not_after, "t"))
         for label, not_after in UNREADABLE_TIMES
+    ]
+    b.undecodable_times = [
+        (label, make.crafted(der.name((der.COMMON_NAME, der.UTF8_STRING, b"t")), not_after, "t"))
+        for label, not_after in UNDECODABLE_TIMES
     ]
 
 
@@ -184,7 +200,6 @@ TIME_CASES = [
     ("UTCTime 70 is 1970", (der.UTC_TIME, b"700101000000Z"), utc(1970, 1, 1)),
     ("UTCTime 99 is 1999", (der.UTC_TIME, b"991231235959Z"), utc(1999, 12, 31, 23, 59, 59)),
     ("UTCTime 00 is 2000", (der.UTC_TIME, b"000229120000Z"), utc(2000, 2, 29, 12)),
-    ("UTCTime without seconds", (der.UTC_TIME, b"3001010000Z"), utc(2030, 1, 1)),
     ("GeneralizedTime 9999", (der.GENERALIZED_TIME, b"99991231235959Z"), utc(9999, 12, 31, 23, 59, 59)),
     ("GeneralizedTime 1900", (der.GENERALIZED_TIME, b"19000101000000Z"), utc(1900, 1, 1)),
     ("GeneralizedTime 2100", (der.GENERALIZED_TIME, b"21000301000000Z"), utc(2100, 3, 1)),
@@ -197,7 +212,14 @@ TIME_CASES = [
 
 UNREADABLE_TIMES = [
     ("letters in the month", (der.GENERALIZED_TIME, b"2030AB01000000Z")),
-    ("no minutes", (der.UTC_TIME, b"30010100Z")),
+]
+
+
+# UTCTime must state the seconds (RFC 5280); the OpenSSL release under test refuses to decode such a
+# certificate at all, so its bundle does not open, like any bundle whose contents do not decode.
+UNDECODABLE_TIMES = [
+    ("UTCTime without seconds", (der.UTC_TIME, b"3001010000Z")),
+    ("UTCTime without minutes", (der.UTC_TIME, b"30010100Z")),
 ]
 
 
@@ -284,6 +306,8 @@ class BundleFieldsTest(CliTestCase):
             ("UTF-8 password, openssl", b.accented_openssl, ACCENTED.encode()),
             ("UTF-8 password, python3-cryptography", b.accented_python, ACCENTED.encode()),
             ("bytes CR LF, LF and 0x1A read back unchanged", b.crlf, b.crlf.password),
+            ("PBMAC1 integrity check", b.pbmac1, b"secret"),
+            ("no MAC, contents encrypted with a non-empty password", b.no_mac, b"secret"),
         ]
         for label, bundle, password in cases:
             with self.subTest(label):
@@ -341,6 +365,8 @@ class ErrorRepliesTest(CliTestCase):
             ("certificate without a key", b.certificate_only, b"secret"),
             ("key that matches no certificate", b.mismatched_key, b"secret"),
             ("common name that is not UTF-8", b.invalid_utf8, b""),
+            ("PBMAC1 integrity check, wrong password", b.pbmac1.path, b"Secret"),
+            ("no MAC, wrong password", b.no_mac.path, b"Secret"),
         ]
         for label, path, password in cases:
             with self.subTest(label):
@@ -348,6 +374,15 @@ class ErrorRepliesTest(CliTestCase):
                 self.assert_error(self.get_certificate(path, password, cwd=directory), BAD_PASSWORD)
                 with open(path, "rb") as file:
                     self.assert_scratch(directory, file.read())
+
+    def test_certificate_that_the_release_does_not_decode(self):
+        for label, bundle in Bundles.undecodable_times:
+            with self.subTest(label):
+                with self.assertRaisesRegex(RuntimeError, "Could not find certificate"):
+                    openssl("x509", "-noout", "-in", bundle.certificate, command=Config.openssl)
+                directory = self.fresh_directory()
+                self.assert_error(self.get_certificate(bundle.path, bundle.password, cwd=directory), BAD_PASSWORD)
+                self.assert_scratch(directory, bundle.data)
 
     def test_control_for_the_invalid_utf8_bundle_opens(self):
         status, printed = self.get_certificate(Bundles.invalid_utf8_control, b"")
@@ -511,6 +546,18 @@ class CommandLineTest(CliTestCase):
         for option in [b"--password-file", b"--password-stdin", b"--method", b"--repeat", b"--message-hex", b"BUNDLE"]:
             self.assertIn(option, result.stdout)
 
+    def test_version_names_the_program_and_the_openssl_release(self):
+        # The program's version as the resources' header states it; the release of the OpenSSL command
+        # line built from the same source as the library under test.
+        header = open(os.path.join(SOURCE_ROOT, "runner", "resources", "version.h")).read()
+        parts = [re.search(r"#define TORQUENIX_VERSION_%s (\d+)" % part, header).group(1)
+                 for part in ["MAJOR", "MINOR", "PATCH", "BUILD"]]
+        release = openssl("version", command=Config.openssl).decode().split(" (Library:")[0]
+        self.assertRegex(release, r"^OpenSSL 3\.5\.")
+        result = self.run_cli(["--version"])
+        self.assertEqual(result.returncode, 0, result)
+        self.assertEqual(result.stdout.decode().splitlines(), ["vexolt-cli " + ".".join(parts), release])
+
     def test_usage_and_file_problems(self):
         bundle = cli_path(Bundles.rsa.path)
         password = cli_path(self.password_file(b"secret"))
@@ -637,12 +684,15 @@ def main():
     parser.add_argument("--windows", action="store_true", help="the CLI is a Windows program")
     parser.add_argument("--repeat", type=int, default=1, help="make each plugin call N times")
     parser.add_argument("--timeout", type=int, default=60, help="seconds allowed for one CLI run")
+    parser.add_argument("--openssl", required=True,
+                        help="command line of the OpenSSL release the CLI runs on (writes PBMAC1 bundles)")
     parser.add_argument("cli", help="the vexolt-cli program")
     options, rest = parser.parse_known_args()
     Config.command = [os.path.abspath(program) for program in [options.runner, options.cli] if program]
     Config.windows = options.windows
     Config.repeat = options.repeat
     Config.timeout = options.timeout
+    Config.openssl = os.path.abspath(options.openssl)
     program = unittest.main(argv=[sys.argv[0]] + rest, testRunner=unittest.TextTestRunner(
         resultclass=CountingResult, verbosity=2), exit=False)
     skipped = len(program.result.skipped)
