@@ -2,7 +2,8 @@
 """Tests of the plugin against hostile bundles: bounded work and memory, and algorithms the plugin
 does not run. Driven through vexolt-cli like test_vexolt_cli.py, with its options:
 
-    test_bundle_limits.py [--runner PROGRAM] [--windows] [--repeat N] [--timeout S] CLI [unittest options]
+    test_bundle_limits.py --openssl COMMAND [--runner PROGRAM] [--windows] [--repeat N] [--timeout S] CLI
+                          [unittest options]
 
 The bundles are built at start (pkcs12_der.py, the openssl command line, python3-cryptography). The
 refusals must come before the work they refuse: a case that ran its derivations would not finish
@@ -167,16 +168,21 @@ class IterationLimitTest(LimitsTestCase):
 
     def test_600000_iterations_in_every_derivation_open(self):
         make = Made.make
+        system, under_test = "openssl", table.Config.openssl
         cases = [
-            ("AES-256, PBKDF2 and MAC at 600,000", PASSWORD, ()),
-            ("the same with the empty password: the MAC twice", b"", ()),
-            ("RC2-40 certificates, 3DES key", PASSWORD, ("-legacy",)),
+            # label, password, export options, openssl that writes it, options that read it back
+            ("AES-256, PBKDF2 and MAC at 600,000", PASSWORD, (), system, ()),
+            ("the same with the empty password: the MAC twice", b"", (), system, ()),
+            ("RC2-40 certificates, 3DES key", PASSWORD, ("-legacy",), system, ()),
+            # The system's older openssl reads it back without checking the PBMAC1 MAC.
+            ("PBMAC1", PASSWORD, ("-pbmac1_pbkdf2",), under_test, ("-nomacver",)),
         ]
-        for label, password, options in cases:
+        for label, password, options, command, read_options in cases:
             with self.subTest(label):
-                path = make.export(Made.certificate_pem, make.rsa_key, password, "-iter", "600000", *options)
+                path = make.export(Made.certificate_pem, make.rsa_key, password, "-iter", "600000", *options,
+                                   command=command)
                 fields = self.assert_opens(path, password)
-                expected = Bundle(path, password, "limits.example").expected_fields()
+                expected = Bundle(path, password, "limits.example", read_options=read_options).expected_fields()
                 self.assertEqual(fields, expected)
 
 
@@ -297,8 +303,8 @@ class Pbmac1Test(LimitsTestCase):
             with self.subTest(label):
                 path = write(bundle(mac=mac), "pbmac1")
                 if reply is opens:
-                    fields = self.assert_opens(path, password)
-                    self.assertEqual(fields["rootCertBase64"], Made.certificate.decode())
+                    expected = Bundle(path, password, "limits.example", read_options=["-nomacver"])
+                    self.assertEqual(self.assert_opens(path, password), expected.expected_fields())
                 else:
                     self.assert_refused(path, password, reply)
 
