@@ -28,9 +28,11 @@
 #include <vector>
 
 #include "asn1_time.h"
+#include "bounded_pkcs12.h"
 #include "name_entries.h"
 #include "openssl_owners.h"
 #include "pem_text.h"
+#include "pkcs12_limits.h"
 
 namespace {
 
@@ -49,6 +51,11 @@ constexpr char kUnreadableExpiryMessage[] = "Couldn't read the certificate's exp
 constexpr char kUnwritableCertificateMessage[] = "Couldn't write the certificate as PEM text";
 constexpr char kUnwritableKeyMessage[] = "Couldn't write the private key as PEM text";
 constexpr char kNoProvidersMessage[] = "Couldn't load OpenSSL's default and legacy algorithms";
+constexpr char kTooLargeMessage[] = "Couldn't open the certificate: the file is too large";
+constexpr char kTooMuchWorkMessage[] = "Couldn't open the certificate: its protection asks for too many iterations";
+constexpr char kTooManyCertificatesMessage[] = "Couldn't open the certificate: the file holds too many certificates";
+constexpr char kTooManyKeysMessage[] = "Couldn't open the certificate: the file holds too many keys";
+constexpr char kUnsupportedMessage[] = "Couldn't open the certificate: its protection is not supported";
 constexpr char kBadPasswordCode[] = "BAD_PASSWORD";
 constexpr char kBadPasswordMessage[] = "Invalid password";
 
@@ -57,11 +64,8 @@ using flutter::EncodableValue;
 using CertificateResult = flutter::MethodResult<EncodableValue>;
 using vexolt::Asn1TimeToSeconds;
 using vexolt::BioPtr;
-using vexolt::CertificatesPtr;
-using vexolt::EvpPkeyPtr;
 using vexolt::Pkcs12Ptr;
 using vexolt::ProviderPtr;
-using vexolt::X509Ptr;
 
 // --- Field values ---------------------------------------------------------------------------------
 
@@ -112,6 +116,24 @@ struct ErrorQueueCleaner {
   ~ErrorQueueCleaner() { ERR_clear_error(); }
 };
 
+// A bundle that could not be opened: only a wrong password (or damaged protected content) is worth
+// retyping the password for.
+ErrorReply FailureReply(vexolt::Pkcs12Failure failure) {
+  switch (failure) {
+    case vexolt::Pkcs12Failure::kUnsupportedProtection:
+      return ErrorReply{kCertificateErrorCode, kUnsupportedMessage};
+    case vexolt::Pkcs12Failure::kTooMuchWork:
+      return ErrorReply{kCertificateErrorCode, kTooMuchWorkMessage};
+    case vexolt::Pkcs12Failure::kTooManyCertificates:
+      return ErrorReply{kCertificateErrorCode, kTooManyCertificatesMessage};
+    case vexolt::Pkcs12Failure::kTooManyKeys:
+      return ErrorReply{kCertificateErrorCode, kTooManyKeysMessage};
+    case vexolt::Pkcs12Failure::kNotOpened:
+      break;
+  }
+  return ErrorReply{kBadPasswordCode, kBadPasswordMessage};
+}
+
 // Every OpenSSL object of the request is released when this returns, before the answer is given.
 Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
   OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
@@ -121,6 +143,9 @@ Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
     return ErrorReply{kCertificateErrorCode, kNoProvidersMessage};
   }
 
+  if (bundle.size() > vexolt::kMaxBundleBytes) {
+    return ErrorReply{kCertificateErrorCode, kTooLargeMessage};
+  }
   if (!WriteScratchFile(bundle)) {
     return ErrorReply{kCertificateErrorCode, kUnreadableFileMessage};
   }
@@ -134,16 +159,18 @@ Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
     return ErrorReply{kCertificateErrorCode, kNotPkcs12Message};
   }
 
-  EVP_PKEY* key = nullptr;
-  X509* leaf = nullptr;
-  STACK_OF(X509)* extra_certificates = nullptr;
-  const int parsed = PKCS12_parse(pkcs12.get(), password, &key, &leaf, &extra_certificates);
-  const EvpPkeyPtr owned_key(key);
-  const X509Ptr owned_leaf(leaf);
-  const CertificatesPtr owned_extra_certificates(extra_certificates);
-  // OpenSSL pairs a leaf with the key it matches, so a leaf never comes without a key; a bundle that
-  // gave one anyway would have no key text to answer with, and is answered like a keyless bundle.
-  if (parsed != 1 || !leaf || !key) {
+  const std::variant<vexolt::Pkcs12Contents, vexolt::Pkcs12Failure> opened =
+      vexolt::OpenPkcs12(pkcs12.get(), password);
+  if (const auto* failure = std::get_if<vexolt::Pkcs12Failure>(&opened)) {
+    return FailureReply(*failure);
+  }
+  const vexolt::Pkcs12Contents& contents = std::get<vexolt::Pkcs12Contents>(opened);
+  EVP_PKEY* key = contents.key.get();
+  X509* leaf = contents.certificate.get();
+  const STACK_OF(X509)* extra_certificates = contents.extra_certificates.get();
+  // A leaf is the certificate that matches the key, so it never comes without one; a bundle without
+  // a key, or whose key matches no certificate, is answered like a wrong password.
+  if (!leaf || !key) {
     return ErrorReply{kBadPasswordCode, kBadPasswordMessage};
   }
 

@@ -1,0 +1,280 @@
+#include "bounded_pkcs12.h"
+
+#include <openssl/asn1.h>
+#include <openssl/err.h>
+#include <openssl/objects.h>
+#include <openssl/pkcs7.h>
+
+#include <optional>
+#include <utility>
+
+#include "derivation_work.h"
+#include "pkcs12_limits.h"
+#include "unsupported_algorithm_error.h"
+
+namespace vexolt {
+
+namespace {
+
+void FreeSafes(STACK_OF(PKCS7)* safes) {
+  sk_PKCS7_pop_free(safes, PKCS7_free);
+}
+
+void FreeBags(STACK_OF(PKCS12_SAFEBAG)* bags) {
+  sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+}
+
+using SafesPtr = std::unique_ptr<STACK_OF(PKCS7), OpenSslDeleter<FreeSafes>>;
+using BagsPtr = std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), OpenSslDeleter<FreeBags>>;
+using PrivateKeyInfoPtr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, OpenSslDeleter<PKCS8_PRIV_KEY_INFO_free>>;
+
+using Failure = std::optional<Pkcs12Failure>;
+
+// What OpenSSL's error queue says about a step that failed.
+Pkcs12Failure OpenSslFailure() {
+  return TakeUnsupportedAlgorithmError() ? Pkcs12Failure::kUnsupportedProtection : Pkcs12Failure::kNotOpened;
+}
+
+class BundleReader {
+ public:
+  explicit BundleReader(PKCS12* bundle) : bundle_(bundle) {}
+
+  std::variant<Pkcs12Contents, Pkcs12Failure> Read(const char* password);
+
+ private:
+  Failure Charge(const DerivationWork& work);
+  Failure PriceVisibleSafes(const STACK_OF(PKCS7)* safes);
+  Failure CheckMac(const char* password, const DerivationWork& mac_work, const char** opening_password);
+  Failure ReadBags(const STACK_OF(PKCS12_SAFEBAG)* bags, const char* password);
+  Failure ReadBag(PKCS12_SAFEBAG* bag, const char* password);
+  Failure ReadCertificate(PKCS12_SAFEBAG* bag);
+  Pkcs12Contents PairKeyWithCertificate();
+
+  PKCS12* bundle_;
+  IterationBudget budget_;
+  ItemCount certificate_count_{kMaxCertificates};
+  ItemCount key_count_{kMaxKeys};
+  EvpPkeyPtr key_;
+  CertificatesPtr certificates_{sk_X509_new_null()};
+};
+
+Failure BundleReader::Charge(const DerivationWork& work) {
+  if (!work.supported) {
+    return Pkcs12Failure::kUnsupportedProtection;
+  }
+  if (!budget_.Charge(work.iterations)) {
+    return Pkcs12Failure::kTooMuchWork;
+  }
+  return std::nullopt;
+}
+
+// Every encrypted safe is decrypted once the MAC holds, so their derivations are priced together
+// before any work: a bundle with many of them is refused without decrypting the first.
+Failure BundleReader::PriceVisibleSafes(const STACK_OF(PKCS7)* safes) {
+  for (int index = 0; index < sk_PKCS7_num(safes); ++index) {
+    const PKCS7* safe = sk_PKCS7_value(safes, index);
+    // OpenSSL refuses an encrypted safe without content before deriving anything.
+    if (OBJ_obj2nid(safe->type) != NID_pkcs7_encrypted || !safe->d.encrypted) {
+      continue;
+    }
+    if (const Failure failure = Charge(DecryptionWork(safe->d.encrypted->enc_data->algorithm))) {
+      return failure;
+    }
+  }
+  return std::nullopt;
+}
+
+// PKCS#12 tells "no password" from the empty one: for an empty text both are tried, "no password"
+// first; the one that the MAC accepts opens the rest.
+Failure BundleReader::CheckMac(const char* password, const DerivationWork& mac_work, const char** opening_password) {
+  if (*password != '\0') {
+    *opening_password = password;
+    return PKCS12_verify_mac(bundle_, password, -1) == 1 ? std::nullopt : Failure(OpenSslFailure());
+  }
+  if (PKCS12_verify_mac(bundle_, nullptr, 0) == 1) {
+    *opening_password = nullptr;
+    return std::nullopt;
+  }
+  ERR_clear_error();
+  if (const Failure failure = Charge(mac_work)) {
+    return failure;
+  }
+  *opening_password = "";
+  return PKCS12_verify_mac(bundle_, "", 0) == 1 ? std::nullopt : Failure(OpenSslFailure());
+}
+
+Failure BundleReader::ReadBags(const STACK_OF(PKCS12_SAFEBAG)* bags, const char* password) {
+  for (int index = 0; index < sk_PKCS12_SAFEBAG_num(bags); ++index) {
+    if (const Failure failure = ReadBag(sk_PKCS12_SAFEBAG_value(bags, index), password)) {
+      return failure;
+    }
+  }
+  return std::nullopt;
+}
+
+Failure BundleReader::ReadBag(PKCS12_SAFEBAG* bag, const char* password) {
+  const ASN1_TYPE* name = PKCS12_SAFEBAG_get0_attr(bag, NID_friendlyName);
+  const ASN1_TYPE* key_id = PKCS12_SAFEBAG_get0_attr(bag, NID_localKeyID);
+  if ((name && name->type != V_ASN1_BMPSTRING) || (key_id && key_id->type != V_ASN1_OCTET_STRING)) {
+    return Pkcs12Failure::kNotOpened;
+  }
+  switch (PKCS12_SAFEBAG_get_nid(bag)) {
+    case NID_keyBag:
+      if (!key_count_.Add()) {
+        return Pkcs12Failure::kTooManyKeys;
+      }
+      if (!key_) {
+        key_.reset(EVP_PKCS82PKEY(PKCS12_SAFEBAG_get0_p8inf(bag)));
+        if (!key_) {
+          return OpenSslFailure();
+        }
+      }
+      return std::nullopt;
+    case NID_pkcs8ShroudedKeyBag: {
+      if (!key_count_.Add()) {
+        return Pkcs12Failure::kTooManyKeys;
+      }
+      if (key_) {
+        return std::nullopt;
+      }
+      const X509_ALGOR* algorithm = nullptr;
+      X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &algorithm, nullptr);
+      if (const Failure failure = Charge(DecryptionWork(algorithm))) {
+        return failure;
+      }
+      const PrivateKeyInfoPtr info(PKCS12_decrypt_skey(bag, password, -1));
+      if (info) {
+        key_.reset(EVP_PKCS82PKEY(info.get()));
+      }
+      return key_ ? std::nullopt : Failure(OpenSslFailure());
+    }
+    case NID_certBag:
+      return ReadCertificate(bag);
+    case NID_safeContentsBag:
+      return ReadBags(PKCS12_SAFEBAG_get0_safes(bag), password);
+    default:
+      return std::nullopt;
+  }
+}
+
+// An X.509 certificate bag, with its local key id and friendly name kept on the certificate as
+// PKCS12_parse keeps them; bags of other certificate types are passed over.
+Failure BundleReader::ReadCertificate(PKCS12_SAFEBAG* bag) {
+  if (PKCS12_SAFEBAG_get_bag_nid(bag) != NID_x509Certificate) {
+    return std::nullopt;
+  }
+  if (!certificate_count_.Add()) {
+    return Pkcs12Failure::kTooManyCertificates;
+  }
+  X509Ptr certificate(PKCS12_SAFEBAG_get1_cert(bag));
+  if (!certificate) {
+    return OpenSslFailure();
+  }
+  if (const ASN1_TYPE* key_id = PKCS12_SAFEBAG_get0_attr(bag, NID_localKeyID)) {
+    const ASN1_OCTET_STRING* id = key_id->value.octet_string;
+    if (!X509_keyid_set1(certificate.get(), ASN1_STRING_get0_data(id), ASN1_STRING_length(id))) {
+      return OpenSslFailure();
+    }
+  }
+  if (const ASN1_TYPE* name = PKCS12_SAFEBAG_get0_attr(bag, NID_friendlyName)) {
+    unsigned char* text = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&text, name->value.bmpstring);
+    if (length >= 0) {
+      const int kept = X509_alias_set1(certificate.get(), text, length);
+      OPENSSL_free(text);
+      if (!kept) {
+        return OpenSslFailure();
+      }
+    }
+  }
+  if (!sk_X509_push(certificates_.get(), certificate.get())) {
+    return OpenSslFailure();
+  }
+  certificate.release();
+  return std::nullopt;
+}
+
+// The first certificate, in the bundle's order, whose public key matches the key; the rest stay extra.
+Pkcs12Contents BundleReader::PairKeyWithCertificate() {
+  Pkcs12Contents contents;
+  contents.key = std::move(key_);
+  while (X509* next = sk_X509_shift(certificates_.get())) {
+    X509Ptr certificate(next);
+    if (contents.key && !contents.certificate) {
+      // A mismatch leaves errors of its own that say nothing about the bundle.
+      ERR_set_mark();
+      const bool matches = X509_check_private_key(certificate.get(), contents.key.get()) == 1;
+      ERR_pop_to_mark();
+      if (matches) {
+        contents.certificate = std::move(certificate);
+        continue;
+      }
+    }
+    if (!contents.extra_certificates) {
+      contents.extra_certificates.reset(sk_X509_new_null());
+    }
+    if (contents.extra_certificates && sk_X509_push(contents.extra_certificates.get(), certificate.get())) {
+      certificate.release();
+    }
+  }
+  return contents;
+}
+
+std::variant<Pkcs12Contents, Pkcs12Failure> BundleReader::Read(const char* password) {
+  ERR_clear_error();
+  if (!certificates_) {
+    return OpenSslFailure();
+  }
+  std::optional<DerivationWork> mac_work;
+  if (PKCS12_mac_present(bundle_)) {
+    mac_work = MacWork(bundle_);
+    if (const Failure failure = Charge(*mac_work)) {
+      return *failure;
+    }
+  }
+  const SafesPtr safes(PKCS12_unpack_authsafes(bundle_));
+  if (!safes) {
+    return OpenSslFailure();
+  }
+  if (const Failure failure = PriceVisibleSafes(safes.get())) {
+    return *failure;
+  }
+
+  // Without a MAC the password opens the safes as it is; the empty one as "no password".
+  const char* opening_password = *password != '\0' ? password : nullptr;
+  if (mac_work) {
+    if (const Failure failure = CheckMac(password, *mac_work, &opening_password)) {
+      return *failure;
+    }
+  }
+
+  for (int index = 0; index < sk_PKCS7_num(safes.get()); ++index) {
+    PKCS7* safe = sk_PKCS7_value(safes.get(), index);
+    BagsPtr bags;
+    switch (OBJ_obj2nid(safe->type)) {
+      case NID_pkcs7_data:
+        bags.reset(PKCS12_unpack_p7data(safe));
+        break;
+      case NID_pkcs7_encrypted:
+        bags.reset(PKCS12_unpack_p7encdata(safe, opening_password, -1));
+        break;
+      default:
+        continue;
+    }
+    if (!bags) {
+      return OpenSslFailure();
+    }
+    if (const Failure failure = ReadBags(bags.get(), opening_password)) {
+      return *failure;
+    }
+  }
+  return PairKeyWithCertificate();
+}
+
+}  // namespace
+
+std::variant<Pkcs12Contents, Pkcs12Failure> OpenPkcs12(PKCS12* bundle, const char* password) {
+  return BundleReader(bundle).Read(password);
+}
+
+}  // namespace vexolt

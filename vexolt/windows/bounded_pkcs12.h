@@ -1,0 +1,42 @@
+#ifndef VEXOLT_WINDOWS_BOUNDED_PKCS12_H_
+#define VEXOLT_WINDOWS_BOUNDED_PKCS12_H_
+
+// Opens a decoded PKCS#12 bundle with a password the way OpenSSL's PKCS12_parse does (the same password
+// attempts, the same key, the same certificate paired with it, the other certificates in the same
+// order), but within the limits of pkcs12_limits.h: every MAC check and key derivation is priced from
+// its algorithm identifier and refused before it runs when it would pass them.
+
+#include <openssl/pkcs12.h>
+
+#include <variant>
+
+#include "openssl_owners.h"
+
+namespace vexolt {
+
+struct Pkcs12Contents {
+  // The bundle's first key; null when it holds none.
+  EvpPkeyPtr key;
+  // The first certificate that matches the key; null when none does.
+  X509Ptr certificate;
+  // Every other certificate, in the bundle's order; null when there is none.
+  CertificatesPtr extra_certificates;
+};
+
+enum class Pkcs12Failure {
+  // A wrong password or damaged protected content.
+  kNotOpened,
+  // An algorithm that this OpenSSL lacks, or one whose work we do not bound (see derivation_work.h).
+  kUnsupportedProtection,
+  // Iterations past kMaxIterationsPerDerivation or kMaxIterationsPerRequest.
+  kTooMuchWork,
+  kTooManyCertificates,
+  kTooManyKeys,
+};
+
+// |password| is NUL-terminated; the empty text tries "no password" and then "", as PKCS12_parse does.
+std::variant<Pkcs12Contents, Pkcs12Failure> OpenPkcs12(PKCS12* bundle, const char* password);
+
+}  // namespace vexolt
+
+#endif  // VEXOLT_WINDOWS_BOUNDED_PKCS12_H_

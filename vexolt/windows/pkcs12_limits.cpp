@@ -1,0 +1,14 @@
+#include "pkcs12_limits.h"
+
+namespace vexolt {
+
+bool IterationBudget::Charge(std::int64_t iterations) {
+  const std::int64_t cost = iterations < 1 ? 1 : iterations;
+  if (cost > kMaxIterationsPerDerivation || cost > kMaxIterationsPerRequest - spent_) {
+    return false;
+  }
+  spent_ += cost;
+  return true;
+}
+
+}  // namespace vexolt

@@ -1,0 +1,51 @@
+#ifndef VEXOLT_WINDOWS_PKCS12_LIMITS_H_
+#define VEXOLT_WINDOWS_PKCS12_LIMITS_H_
+
+// How much a bundle may ask of one "getCertificate" request. A bundle states its own iteration counts
+// and sizes, and the request runs on the UI thread, so every bundle is treated as hostile: work and
+// memory are bounded before they are spent. Real exporters use 2,000 to 600,000 iterations and write
+// bundles of a few KB with a handful of certificates.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vexolt {
+
+// Iterations of one key derivation or one MAC check (one password attempt each).
+inline constexpr std::int64_t kMaxIterationsPerDerivation = 1'000'000;
+// Iterations of every derivation and MAC check of one request together.
+inline constexpr std::int64_t kMaxIterationsPerRequest = 4'000'000;
+// Bytes of one bundle; checked before the scratch file is written.
+inline constexpr std::size_t kMaxBundleBytes = 4 * 1024 * 1024;
+inline constexpr int kMaxCertificates = 1'000;
+inline constexpr int kMaxKeys = 1'000;
+
+// The iterations that one request has been allowed so far.
+class IterationBudget {
+ public:
+  // Adds one derivation or MAC check of |iterations| (at most 1 counts as 1) and gives true; gives
+  // false and adds nothing when it alone, or the request's total with it, would pass the limits.
+  bool Charge(std::int64_t iterations);
+
+  std::int64_t spent() const { return spent_; }
+
+ private:
+  std::int64_t spent_ = 0;
+};
+
+// Certificates or keys met in one bundle.
+class ItemCount {
+ public:
+  explicit ItemCount(int limit) : limit_(limit) {}
+
+  // Counts one more item; false when that one is past the limit.
+  bool Add() { return ++count_ <= limit_; }
+
+ private:
+  int limit_;
+  int count_ = 0;
+};
+
+}  // namespace vexolt
+
+#endif  // VEXOLT_WINDOWS_PKCS12_LIMITS_H_

@@ -1,0 +1,167 @@
+// The bounded reader against its oracle, OpenSSL's PKCS12_parse: the same outcome, key, certificate
+// and extra certificates in the same order, for bundles that OpenSSL's PKCS12_create writes.
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pkcs12.h>
+#include <openssl/provider.h>
+#include <openssl/x509.h>
+
+#include <initializer_list>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "bounded_pkcs12.h"
+#include "openssl_owners.h"
+
+namespace vexolt {
+namespace {
+
+// The legacy algorithms (RC2, 3DES in PKCS#12 schemes) as the plugin loads them.
+class Providers : public testing::Environment {
+ public:
+  void SetUp() override {
+    standard_.reset(OSSL_PROVIDER_load(nullptr, "default"));
+    legacy_.reset(OSSL_PROVIDER_load(nullptr, "legacy"));
+  }
+  // Before OpenSSL's own clean-up at exit, which comes before the environment's destruction.
+  void TearDown() override {
+    legacy_.reset();
+    standard_.reset();
+  }
+
+ private:
+  ProviderPtr standard_;
+  ProviderPtr legacy_;
+};
+
+const testing::Environment* const kProviders = testing::AddGlobalTestEnvironment(new Providers);
+
+EvpPkeyPtr NewKey() {
+  return EvpPkeyPtr(EVP_EC_gen("P-256"));
+}
+
+X509Ptr NewCertificate(EVP_PKEY* key, const char* common_name) {
+  X509Ptr certificate(X509_new());
+  EXPECT_TRUE(certificate);
+  X509_set_version(certificate.get(), 2);
+  X509_gmtime_adj(X509_getm_notBefore(certificate.get()), 0);
+  X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 3600);
+  X509_NAME_add_entry_by_txt(X509_get_subject_name(certificate.get()), "CN", MBSTRING_UTF8,
+                             reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
+  X509_set_issuer_name(certificate.get(), X509_get_subject_name(certificate.get()));
+  X509_set_pubkey(certificate.get(), key);
+  EXPECT_GT(X509_sign(certificate.get(), key, EVP_sha256()), 0);
+  return certificate;
+}
+
+struct Layout {
+  const char* label;
+  const char* password;
+  bool with_key = true;
+  bool key_matches = true;
+  // Where the key's certificate goes among the others: -1 as the bundle's own (PKCS12_create's
+  // |cert|), otherwise its index in the list of other certificates.
+  int leaf_position = -1;
+  int other_certificates = 2;
+  bool twice = false;  // the key's certificate a second time, among the others
+  int key_nid = 0;
+  int certificate_nid = 0;
+  int mac_iterations = 2048;  // -1: no MAC
+};
+
+
+Pkcs12Ptr MakeBundle(const Layout& layout) {
+  const EvpPkeyPtr key = NewKey();
+  const EvpPkeyPtr other_key = NewKey();
+  const X509Ptr leaf = NewCertificate(layout.key_matches ? key.get() : other_key.get(), "leaf");
+  std::vector<X509Ptr> others;
+  for (int index = 0; index < layout.other_certificates; ++index) {
+    others.push_back(NewCertificate(other_key.get(), ("other " + std::to_string(index)).c_str()));
+  }
+  const CertificatesPtr list(sk_X509_new_null());
+  for (int index = 0; index <= layout.other_certificates; ++index) {
+    if (index == layout.leaf_position) {
+      sk_X509_push(list.get(), leaf.get());
+      X509_up_ref(leaf.get());
+    }
+    if (index < layout.other_certificates) {
+      sk_X509_push(list.get(), others[index].get());
+      X509_up_ref(others[index].get());
+    }
+  }
+  if (layout.twice) {
+    sk_X509_push(list.get(), leaf.get());
+    X509_up_ref(leaf.get());
+  }
+  return Pkcs12Ptr(PKCS12_create(layout.password, "bundle", layout.with_key ? key.get() : nullptr,
+                                 layout.leaf_position < 0 ? leaf.get() : nullptr, list.get(), layout.key_nid,
+                                 layout.certificate_nid, 2048, layout.mac_iterations, 0));
+}
+
+void ExpectSameAsPkcs12Parse(PKCS12* bundle, const char* password) {
+  EVP_PKEY* key = nullptr;
+  X509* certificate = nullptr;
+  STACK_OF(X509)* extra = nullptr;
+  const bool parsed = PKCS12_parse(bundle, password, &key, &certificate, &extra) == 1;
+  const EvpPkeyPtr owned_key(key);
+  const X509Ptr owned_certificate(certificate);
+  const CertificatesPtr owned_extra(extra);
+
+  const std::variant<Pkcs12Contents, Pkcs12Failure> opened = OpenPkcs12(bundle, password);
+  ASSERT_EQ(parsed, std::holds_alternative<Pkcs12Contents>(opened));
+  if (!parsed) {
+    EXPECT_EQ(std::get<Pkcs12Failure>(opened), Pkcs12Failure::kNotOpened);
+    return;
+  }
+  const Pkcs12Contents& contents = std::get<Pkcs12Contents>(opened);
+  ASSERT_EQ(key != nullptr, contents.key != nullptr);
+  if (key) {
+    EXPECT_EQ(EVP_PKEY_eq(key, contents.key.get()), 1);
+  }
+  ASSERT_EQ(certificate != nullptr, contents.certificate != nullptr);
+  if (certificate) {
+    EXPECT_EQ(X509_cmp(certificate, contents.certificate.get()), 0);
+  }
+  ASSERT_EQ(sk_X509_num(extra), sk_X509_num(contents.extra_certificates.get()));
+  for (int index = 0; index < sk_X509_num(extra); ++index) {
+    EXPECT_EQ(X509_cmp(sk_X509_value(extra, index), sk_X509_value(contents.extra_certificates.get(), index)), 0)
+        << index;
+  }
+}
+
+TEST(BoundedPkcs12Test, GivesWhatPkcs12ParseGives) {
+  const Layout layouts[] = {
+      {.label = "own certificate and two others", .password = "secret"},
+      {.label = "no others", .password = "secret", .other_certificates = 0},
+      {.label = "key's certificate first among the others", .password = "secret", .leaf_position = 0},
+      {.label = "key's certificate in the middle", .password = "secret", .leaf_position = 1},
+      {.label = "key's certificate last", .password = "secret", .leaf_position = 2},
+      {.label = "key's certificate twice", .password = "secret", .twice = true},
+      {.label = "no key", .password = "secret", .with_key = false},
+      {.label = "key that matches no certificate", .password = "secret", .key_matches = false, .leaf_position = 0},
+      {.label = "empty password", .password = ""},
+      {.label = "no password", .password = nullptr},
+      {.label = "empty password, no MAC", .password = "", .mac_iterations = -1},
+      {.label = "RC2-40 and 3DES",
+       .password = "secret",
+       .key_nid = NID_pbe_WithSHA1And3_Key_TripleDES_CBC,
+       .certificate_nid = NID_pbe_WithSHA1And40BitRC2_CBC},
+      {.label = "unencrypted", .password = "secret", .key_nid = -1, .certificate_nid = -1},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.label);
+    const Pkcs12Ptr bundle = MakeBundle(layout);
+    ASSERT_TRUE(bundle);
+    // The plugin hands over text: "no password" arrives as the empty one.
+    const char* right = layout.password ? layout.password : "";
+    for (const char* password : {right, "wrong", ""}) {
+      SCOPED_TRACE(password);
+      ExpectSameAsPkcs12Parse(bundle.get(), password);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vexolt
