@@ -230,15 +230,24 @@ class CliTestCase(unittest.TestCase):
         command = list(Config.command)
         if repeat and Config.repeat > 1:
             command += ["--repeat", str(Config.repeat)]
-        result = subprocess.run(
-            command + list(arguments),
-            cwd=cwd or self.fresh_directory(),
-            input=stdin,
-            stdin=None if stdin is not None else subprocess.DEVNULL,
-            capture_output=True,
-            env=dict(os.environ, **(env or {})),
-            timeout=Config.timeout,
-        )
+        cwd = cwd or self.fresh_directory()
+
+        def run():
+            return subprocess.run(
+                command + list(arguments),
+                cwd=cwd,
+                input=stdin,
+                stdin=None if stdin is not None else subprocess.DEVNULL,
+                capture_output=True,
+                env=dict(os.environ, **(env or {})),
+                timeout=Config.timeout,
+            )
+
+        result = run()
+        # Now and then Wine fails to start a program at all: it ends with status 1 having printed
+        # nothing, where vexolt-cli always prints a reply or a message. Such a start is tried once more.
+        if Config.windows and result.returncode == 1 and not result.stdout and not result.stderr:
+            result = run()
         self.assertNotIn(b"Sanitizer", result.stderr, result.stderr.decode(errors="replace"))
         return result
 
