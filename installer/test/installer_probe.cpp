@@ -221,13 +221,14 @@ int State(const std::wstring& out, const std::optional<std::wstring>& program) {
 }
 
 struct WindowSearch {
+  const wchar_t* class_name;
   DWORD process_id;
   HWND found;
 };
 
-// A visible top-level window of the program's class, of |process_id| when that is known.
-HWND ProgramWindow(DWORD process_id) {
-  WindowSearch search{process_id, nullptr};
+// A visible top-level window of |class_name|, of |process_id| unless that is 0 (any process).
+HWND VisibleWindowOf(const wchar_t* class_name, DWORD process_id) {
+  WindowSearch search{class_name, process_id, nullptr};
   EnumWindows(
       [](HWND window, LPARAM parameter) -> BOOL {
         auto* search = reinterpret_cast<WindowSearch*>(parameter);
@@ -235,7 +236,7 @@ HWND ProgramWindow(DWORD process_id) {
         GetClassNameW(window, class_name, 256);
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
-        if (wcscmp(class_name, kWindowClass) == 0 && IsWindowVisible(window) &&
+        if (wcscmp(class_name, search->class_name) == 0 && IsWindowVisible(window) &&
             (search->process_id == 0 || owner == search->process_id)) {
           search->found = window;
           return FALSE;
@@ -244,6 +245,11 @@ HWND ProgramWindow(DWORD process_id) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// The program's window, of |process_id| when that is known.
+HWND ProgramWindow(DWORD process_id) {
+  return VisibleWindowOf(kWindowClass, process_id);
 }
 
 std::optional<std::string> FileText(const std::wstring& path) {
@@ -297,29 +303,9 @@ int StartShortcut(const std::wstring& link, const std::wstring& out, const std::
   return WriteJson(out, result) ? 0 : 1;
 }
 
-struct BoxSearch {
-  DWORD process_id;
-  HWND found;
-};
-
 // A visible dialog box (a message box is one) of |process_id|.
 HWND DialogBoxOf(DWORD process_id) {
-  BoxSearch search{process_id, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM parameter) -> BOOL {
-        auto* search = reinterpret_cast<BoxSearch*>(parameter);
-        wchar_t class_name[64] = {};
-        GetClassNameW(window, class_name, 64);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner == search->process_id && wcscmp(class_name, L"#32770") == 0 && IsWindowVisible(window)) {
-          search->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  return VisibleWindowOf(L"#32770", process_id);
 }
 
 std::wstring WindowText(HWND window) {
