@@ -1,37 +1,79 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
+# `make run` builds only what running the program needs: OpenSSL's libcrypto for Windows and the
+# Windows bundle. `make test` builds everything: OpenSSL for both targets, the native, sanitizer and
+# Windows trees with their tests, and the setup program.
+# Each step's output goes to a log in build/logs (scripts/step.sh); the terminal gets one line for a
+# step that takes a while, the log of a step that fails, and the time of each step at the end.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
+STEP := scripts/step.sh
 
-.PHONY: run test benchmark deps native sanitize windows package
+.PHONY: run test benchmark run-deps test-deps bundle native sanitize windows package sample begin
 
-run: native windows
+run: begin run-deps bundle sample
+	@$(STEP) --summary
 	scripts/run.sh
 
-test: native sanitize windows package
-	scripts/test.sh
+test: begin test-deps native sanitize windows package
+	@scripts/test.sh; status=$$?; $(STEP) --summary; exit $$status
+
+begin:
+	@$(STEP) --begin
 
 # Not a test: start-up time of TORQUENIX.exe under Wine against a minimal Win32 program, with the ratio.
 benchmark: native windows
 	scripts/wine-session.sh build/wine-prefix build/native/bin/startup_benchmark build/windows/bin/stopwatch.exe \
 	  build/windows/bundle/TORQUENIX.exe build/windows/bin/minimal_window.exe
 
-deps:
-	@scripts/deps.sh
+run-deps:
+	@$(STEP) deps-run "Debian packages for running" "installing the missing ones, about 1 minute" -- \
+	  scripts/deps.sh run
 
-native: deps
-	@prefix=$$(scripts/openssl-native.sh) && cmake --preset native -DOPENSSL_NATIVE_PREFIX="$$prefix" >/dev/null
-	cmake --build build/native -j $(JOBS)
+test-deps:
+	@$(STEP) deps-test "Debian packages for building and testing" "installing the missing ones, about 1 minute" -- \
+	  scripts/deps.sh test
 
-sanitize: deps
-	@prefix=$$(scripts/openssl-native.sh) && cmake --preset sanitize -DOPENSSL_NATIVE_PREFIX="$$prefix" >/dev/null
-	cmake --build build/sanitize -j $(JOBS)
+OPENSSL_WINDOWS = $(STEP) --stdout openssl-windows "OpenSSL 3.5 for Windows" \
+  "building once, about 8 minutes on 2 cores" -- scripts/openssl-windows.sh
+OPENSSL_NATIVE = $(STEP) --stdout openssl-native "OpenSSL 3.5 for this machine (tests only)" \
+  "building once, about 6 minutes on 2 cores" -- scripts/openssl-native.sh
 
-windows: deps
-	@native=$$(scripts/openssl-native.sh) && prefix=$$(scripts/openssl-windows.sh) && \
-	  cmake --preset windows -DOPENSSL_NATIVE_PREFIX="$$native" -DOPENSSL_WINDOWS_PREFIX="$$prefix" >/dev/null
-	cmake --build build/windows -j $(JOBS)
+# The Windows bundle alone. A Windows tree configured by `make test` keeps its tests; a new one holds
+# the bundle only, so that neither GoogleTest nor the native OpenSSL is needed.
+bundle: run-deps
+	@prefix=$$($(OPENSSL_WINDOWS)) && \
+	  if [ -f build/windows/CMakeCache.txt ]; then only=(); else only=(-DTORQUENIX_BUNDLE_ONLY=ON); fi && \
+	  $(STEP) windows-configure "Windows tree" "configuring" -- \
+	    cmake --preset windows -DOPENSSL_WINDOWS_PREFIX="$$prefix" "$${only[@]}"
+	@$(STEP) windows-bundle "TORQUENIX.exe and its bundle" "building, about 2 minutes the first time on 2 cores" -- \
+	  cmake --build build/windows -j $(JOBS) --target bundle
+
+# The sample certificate that `make run` shows.
+sample: run-deps
+	@$(STEP) sample "Sample certificate" "making it" -- scripts/sample-certificate.sh
+
+native: test-deps
+	@prefix=$$($(OPENSSL_NATIVE)) && $(STEP) native-configure "Native tree" "configuring" -- \
+	  cmake --preset native -DOPENSSL_NATIVE_PREFIX="$$prefix"
+	@$(STEP) native-build "Native tree (g++)" "building, about 3 minutes the first time on 2 cores" -- \
+	  cmake --build build/native -j $(JOBS)
+
+sanitize: test-deps
+	@prefix=$$($(OPENSSL_NATIVE)) && $(STEP) sanitize-configure "Sanitizer tree" "configuring" -- \
+	  cmake --preset sanitize -DOPENSSL_NATIVE_PREFIX="$$prefix"
+	@$(STEP) sanitize-build "Sanitizer tree (clang, ASan/UBSan, fuzzers)" \
+	  "building, about 4 minutes the first time on 2 cores" -- cmake --build build/sanitize -j $(JOBS)
+
+windows: test-deps
+	@native=$$($(OPENSSL_NATIVE)) && prefix=$$($(OPENSSL_WINDOWS)) && \
+	  $(STEP) windows-configure "Windows tree" "configuring" -- \
+	    cmake --preset windows -DTORQUENIX_BUNDLE_ONLY=OFF -DOPENSSL_NATIVE_PREFIX="$$native" \
+	      -DOPENSSL_WINDOWS_PREFIX="$$prefix"
+	@$(STEP) windows-build "Windows tree (mingw-w64) with its tests" \
+	  "building, about 4 minutes the first time on 2 cores" -- cmake --build build/windows -j $(JOBS)
 
 # The Windows setup program, built with the Windows tree; prints where it is.
 package: windows
-	cmake --build build/windows --target setup
+	@$(STEP) package "Setup program" "building and signing, about 1 minute" -- \
+	  cmake --build build/windows --target setup
 	@echo "Setup program: $$(realpath build/windows/package/*-setup.exe)"

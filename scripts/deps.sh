@@ -1,18 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, once: nothing happens when all are present.
+# Installs the Debian packages a goal needs, once: nothing happens when all are present.
+#   deps.sh run    what building and running the Windows program needs (make run)
+#   deps.sh test   that, and what the native trees, the tests and the setup program add (make test)
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config python3
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
-  libssl-dev openssl nlohmann-json3-dev libcli11-dev
+# Cross-compiling the program, its bundle and OpenSSL's libcrypto (dpkg-source unpacks OpenSSL's
+# Debian source package), the sample certificate, and running under Wine on a virtual display with a
+# screenshot.
+run_packages=(
+  make cmake ninja-build python3 perl dpkg-dev openssl
+  nlohmann-json3-dev libcli11-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth xdotool x11-utils imagemagick
+)
+# The native and sanitizer trees, GoogleTest and Google Benchmark, the fuzzers, the tests' Python
+# libraries, and the setup program with its signing.
+test_packages=(
+  build-essential pkg-config
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  libssl-dev
   python3-pefile python3-pil python3-cryptography icoutils
-  dpkg-dev
   nsis osslsigncode
 )
+
+case ${1:-} in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: deps.sh run|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,7 +36,7 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}" >&2
+echo "Installing: ${missing[*]}"
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 "${as_root[@]}" apt-get update -qq

@@ -8,14 +8,7 @@ cd "$(dirname "$0")/.."
 
 bundle=build/windows/bundle
 sample=build/sample
-if [ ! -f "$sample/sample.pfx" ]; then
-  mkdir -p "$sample"
-  openssl req -x509 -newkey rsa:2048 -nodes -days 730 -subj "/C=BR/O=Exemplo/CN=Maria da Conceição Exemplo" \
-    -utf8 -keyout "$sample/key.pem" -out "$sample/cert.pem" 2>/dev/null
-  printf 'amostra\n' >"$sample/password.txt"
-  openssl pkcs12 -export -inkey "$sample/key.pem" -in "$sample/cert.pem" -passout pass:amostra -out "$sample/sample.pfx"
-  rm -f "$sample/key.pem"
-fi
+[ -f "$sample/sample.pfx" ] || scripts/sample-certificate.sh
 
 # Wine shows the Unix root as drive Z:.
 windows_path() { echo "Z:$(realpath "$1" | tr / '\\')"; }

@@ -25,7 +25,7 @@ if [ "${USE_DISPLAY:-0}" != 1 ] || [ -z "${DISPLAY:-}" ]; then
 fi
 
 if [ ! -f "$prefix/system.reg" ]; then
-  echo "Creating Wine prefix $prefix" >&2
+  echo "Wine prefix $prefix: creating it once, about half a minute" >&2
   mkdir -p "$prefix"
   WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
   wineserver -w
