@@ -1,4 +1,6 @@
 #include <flutter/project_description.h>
+#include <torquenix/shared_names.h>
+#include <torquenix/version.h>
 #include <windows.h>
 
 #include <string>
@@ -9,13 +11,9 @@
 #include "flutter_window.h"
 #include "single_instance.h"
 #include "text_conversion.h"
-#include "version.h"
 #include "window_geometry.h"
 
 namespace {
-
-// Owned by the first copy of the program for as long as it runs.
-constexpr char kSingleInstanceMutexName[] = "mutex";
 
 constexpr LogicalPoint kWindowOrigin{10, 10};
 constexpr LogicalSize kWindowSize{1280, 720};

@@ -11,6 +11,7 @@
 #include <flutter_dart_side.h>
 #include <flutter_desktop_engine.h>
 #include <gtest/gtest.h>
+#include <torquenix/shared_names.h>
 
 #include <cstdint>
 #include <iterator>
@@ -77,10 +78,10 @@ class ErrorCodeResult : public flutter::MethodResult<flutter::EncodableValue> {
 std::optional<std::string> CertificateCallErrorOn(FlutterDesktopEngineRef engine) {
   const flutter::StandardMethodCodec& codec = flutter::StandardMethodCodec::GetInstance();
   const std::unique_ptr<std::vector<uint8_t>> call =
-      codec.EncodeMethodCall(flutter::MethodCall<flutter::EncodableValue>("getCertificate", nullptr));
+      codec.EncodeMethodCall(flutter::MethodCall<flutter::EncodableValue>(kGetCertificateMethod, nullptr));
   std::vector<uint8_t> reply;
   FlutterDesktopEngineSendFromDart(
-      engine, "vexolt", call->data(), call->size(),
+      engine, kVexoltChannelName, call->data(), call->size(),
       [](const uint8_t* bytes, size_t size, void* user_data) {
         static_cast<std::vector<uint8_t>*>(user_data)->assign(bytes, bytes + size);
       },

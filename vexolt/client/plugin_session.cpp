@@ -31,7 +31,7 @@ std::unique_ptr<PluginSession> PluginSession::Start() {
 
 std::vector<std::vector<uint8_t>> PluginSession::Send(const std::vector<uint8_t>& message) {
   replies_.clear();
-  FlutterDesktopEngineSendFromDart(engine_.get(), kVexoltChannel, message.data(), message.size(), KeepReply,
+  FlutterDesktopEngineSendFromDart(engine_.get(), kVexoltChannelName, message.data(), message.size(), KeepReply,
                                    &replies_);
   return std::exchange(replies_, {});
 }
