@@ -1,3 +1,4 @@
+#include <base_win/win32_owners.h>
 #include <flutter/project_description.h>
 #include <torquenix/shared_names.h>
 #include <torquenix/version.h>
@@ -5,7 +6,6 @@
 
 #include <string>
 
-#include "com_apartment.h"
 #include "debug_console.h"
 #include "entrypoint_arguments.h"
 #include "flutter_window.h"

@@ -367,7 +367,8 @@ int Run(const std::wstring& out, const std::wstring& program, const std::wstring
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  const ComApartment com;
+  if (!com) return 1;
   std::vector<std::wstring> arguments(argv + 1, argv + argc);
   int code = 1;
   if (arguments.size() >= 2 && arguments[0] == L"state") {
@@ -391,6 +392,5 @@ int wmain(int argc, wchar_t** argv) {
                      L"       installer_probe start-shortcut OUT.json LINK.lnk [REPORT] [--keep-running]\n"
                      L"       installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]\n");
   }
-  CoUninitialize();
   return code;
 }

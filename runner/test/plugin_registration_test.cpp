@@ -3,6 +3,7 @@
 // which a channel answers tells which lookup's registrar the library was given.
 #include "plugin_registration.h"
 
+#include <base_flutter/engine_owner.h>
 #include <flutter/encodable_value.h>
 #include <flutter/method_call.h>
 #include <flutter/method_result.h>
@@ -25,11 +26,6 @@
 namespace {
 
 const std::vector<std::string> kTableOrder(std::begin(kPluginKeys), std::end(kPluginKeys));
-
-struct EngineDestroyer {
-  void operator()(FlutterDesktopEngineRef engine) const { FlutterDesktopEngineDestroy(engine); }
-};
-using UniqueEngine = std::unique_ptr<FlutterDesktopEngine, EngineDestroyer>;
 
 // An engine that is never run: registrars and channels work without an application.
 UniqueEngine NewEngine() {

@@ -21,7 +21,7 @@ void KeepReply(const uint8_t* reply, size_t reply_size, void* user_data) {
 std::unique_ptr<PluginSession> PluginSession::Start() {
   // No application binary is loaded: this process is the application's end of the channels.
   const FlutterDesktopEngineProperties properties{L"", L"", L"", nullptr, 0, nullptr};
-  EnginePtr engine(FlutterDesktopEngineCreate(&properties));
+  UniqueEngine engine(FlutterDesktopEngineCreate(&properties));
   if (!engine || !FlutterDesktopEngineRun(engine.get(), nullptr)) {
     return nullptr;
   }
