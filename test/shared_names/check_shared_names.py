@@ -50,20 +50,6 @@ VERSION_DEFINES = {
 }
 
 
-class Report:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, what, actual, expected):
-        if actual == expected:
-            self.passed += 1
-            print(f"ok   {what}")
-        else:
-            self.failed += 1
-            print(f"FAIL {what}: {actual!r}, expected {expected!r}")
-
-
 def python_values(folder):
     spec = importlib.util.spec_from_file_location("shared_names", folder / "shared_names.py")
     module = importlib.util.module_from_spec(spec)
@@ -105,16 +91,21 @@ def main(argv):
         return 2
     folder = pathlib.Path(argv[1])
     everything = {**PRODUCT, **NAMES}
-    report = Report()
-    report.check("Python: shared_names.py", python_values(folder), everything)
-    report.check("C++: torquenix/shared_names.h", cpp_constants(folder), CPP_CONSTANTS)
-    report.check("C++ and the resource compiler: torquenix/version.h", version_defines(folder), VERSION_DEFINES)
-    # The setup program takes the product and version from the program file, so the header must not
-    # define them again.
-    report.check("NSIS: shared_names.nsh", nsis_defines(folder), NAMES)
-    report.check("shell: shared_names.sh", shell_values(folder, list(everything)), everything)
-    print(f"{report.passed} passed, {report.failed} failed")
-    return 0 if report.failed == 0 else 1
+    # Each language's file as a whole, so that a missing, extra or differing name all show.
+    languages = [
+        ("Python: shared_names.py", python_values(folder), everything),
+        ("C++: torquenix/shared_names.h", cpp_constants(folder), CPP_CONSTANTS),
+        ("C++ and the resource compiler: torquenix/version.h", version_defines(folder), VERSION_DEFINES),
+        # The setup program takes the product and version from the program file, so the header must not
+        # define them again.
+        ("NSIS: shared_names.nsh", nsis_defines(folder), NAMES),
+        ("shell: shared_names.sh", shell_values(folder, list(everything)), everything),
+    ]
+    failed = [language for language, found, expected in languages if found != expected]
+    for language, found, expected in languages:
+        print(f"FAIL {language}: {found!r}, expected {expected!r}" if language in failed else f"ok   {language}")
+    print(f"{len(languages) - len(failed)} passed, {len(failed)} failed")
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
