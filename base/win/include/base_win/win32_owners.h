@@ -1,15 +1,19 @@
 #ifndef BASE_WIN_WIN32_OWNERS_H_
 #define BASE_WIN_WIN32_OWNERS_H_
 
+#include <objbase.h>
 #include <windows.h>
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <type_traits>
+#include <utility>
 
 // Owners of the Win32 resources that the program, the engine and their tests open and must give back,
 // one per kind. Each is a std::unique_ptr whose deleter gives the resource back, so they all move, reset
-// and release alike.
+// and release alike; a registered window class, which goes back by its name and module
+// (UniqueWindowClass), and a thread's COM apartment (ComApartment) have owner classes of their own.
 //
 // The empty value. An owner is empty when it holds the value with which the function that makes the
 // resource reports a failure: null for every kind here but files. CreateFileW reports a failure with
@@ -82,6 +86,53 @@ struct WindowDestroyer {
 };
 using UniqueWindow = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer>;
 
+// A window class registered with RegisterClassW. UnregisterClassW finds the class only by its name and
+// the module it was registered for, so the owner keeps both. Empty when RegisterClassW failed (its
+// error is then GetLastError's). Its windows must be gone before the owner: UnregisterClassW refuses a
+// class that still has one.
+class UniqueWindowClass {
+ public:
+  UniqueWindowClass() = default;
+  explicit UniqueWindowClass(const WNDCLASSW& window_class)
+      : atom_(RegisterClassW(&window_class)),
+        name_(atom_ != 0 ? window_class.lpszClassName : L""),
+        module_(atom_ != 0 ? window_class.hInstance : nullptr) {}
+  ~UniqueWindowClass() { reset(); }
+
+  UniqueWindowClass(UniqueWindowClass&& other) noexcept
+      : atom_(std::exchange(other.atom_, ATOM{0})), name_(std::move(other.name_)),
+        module_(std::exchange(other.module_, nullptr)) {}
+  UniqueWindowClass& operator=(UniqueWindowClass&& other) noexcept {
+    if (this != &other) {
+      reset();
+      atom_ = std::exchange(other.atom_, ATOM{0});
+      name_ = std::move(other.name_);
+      module_ = std::exchange(other.module_, nullptr);
+    }
+    return *this;
+  }
+  UniqueWindowClass(const UniqueWindowClass&) = delete;
+  UniqueWindowClass& operator=(const UniqueWindowClass&) = delete;
+
+  explicit operator bool() const { return atom_ != 0; }
+  // The class name, for CreateWindowExW; empty when the owner is.
+  const std::wstring& name() const { return name_; }
+
+  void reset() {
+    if (atom_ != 0) {
+      UnregisterClassW(name_.c_str(), module_);
+    }
+    atom_ = 0;
+    name_.clear();
+    module_ = nullptr;
+  }
+
+ private:
+  ATOM atom_ = 0;
+  std::wstring name_;
+  HINSTANCE module_ = nullptr;
+};
+
 // A device context made with CreateCompatibleDC.
 struct MemoryDcDeleter {
   void operator()(HDC dc) const { DeleteDC(dc); }
@@ -101,6 +152,29 @@ struct GdiObjectDeleter {
 };
 template <typename Handle>
 using UniqueGdiObject = std::unique_ptr<std::remove_pointer_t<Handle>, GdiObjectDeleter<Handle>>;
+
+// COM on the calling thread as a single-threaded apartment, for as long as the object lives. Given
+// back only when it was had: CoInitializeEx answered S_OK, or S_FALSE for a thread that had it
+// already (each needs its CoUninitialize); a failure, such as a thread already in another apartment,
+// leaves nothing to give back, and the owner is empty. Needs ole32.
+class ComApartment {
+ public:
+  ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComApartment() {
+    if (SUCCEEDED(result_)) {
+      CoUninitialize();
+    }
+  }
+
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+  // Whether the thread is in the apartment.
+  explicit operator bool() const { return SUCCEEDED(result_); }
+
+ private:
+  HRESULT result_;
+};
 
 // Selects |object| into |dc| for the owner's lifetime; a DC must not be deleted, nor an object
 // deleted, while the object is selected.
