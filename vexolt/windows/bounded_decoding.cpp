@@ -1,7 +1,6 @@
 #include "bounded_decoding.h"
 
 #include <openssl/asn1.h>
-#include <openssl/asn1t.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
@@ -9,37 +8,63 @@
 #include <utility>
 
 #include "asn1_element_count.h"
-#include "asn1_shape.h"
 #include "certificate_key.h"
 #include "key_limits.h"
 
 namespace vexolt {
 namespace {
 
-// Shapes (asn1_shape.h) of a SafeBag of an X.509 certificate (RFC 7292) after OpenSSL's PKCS12_SAFEBAG
-// and PKCS12_BAGS: the certificate's encoding, the attributes kept whole.
+// The content of the element at |*at| (which must end by |end|) when it is constructed or primitive as
+// |constructed| says; |*at| moves past the element. Null when it is not there.
+const unsigned char* Content(const unsigned char** at, const unsigned char* end, bool constructed, long* length) {
+  const unsigned char* content = *at;
+  int tag = 0;
+  int tag_class = 0;
+  const int flags = ASN1_get_object(&content, length, &tag, &tag_class, static_cast<long>(end - *at));
+  if ((flags & 0x80) || (flags & 1) || ((flags & V_ASN1_CONSTRUCTED) != 0) != constructed) {
+    return nullptr;
+  }
+  *at = content + *length;
+  return content;
+}
 
-struct CertificateBagShape {
-  ASN1_OBJECT* type;
-  ASN1_OCTET_STRING* certificate;
-};
-
-ASN1_SEQUENCE(CertificateBagShape) = {
-    ASN1_SIMPLE(CertificateBagShape, type, ASN1_OBJECT),
-    ASN1_EXP(CertificateBagShape, certificate, ASN1_OCTET_STRING, 0),
-} ASN1_SEQUENCE_END(CertificateBagShape)
-
-struct SafeBagShape {
-  ASN1_OBJECT* type;
-  CertificateBagShape* value;
-  OPENSSL_STACK* attributes;
-};
-
-ASN1_SEQUENCE(SafeBagShape) = {
-    ASN1_SIMPLE(SafeBagShape, type, ASN1_OBJECT),
-    ASN1_EXP(SafeBagShape, value, CertificateBagShape, 0),
-    ASN1_SET_OF_OPT(SafeBagShape, attributes, ASN1_ANY),
-} ASN1_SEQUENCE_END(SafeBagShape)
+// The certificate in the DER of a SafeBag of an X.509 certificate (RFC 7292):
+// SEQUENCE { type, [0] { SEQUENCE { certificate type, [0] { OCTET STRING } } }, attributes }.
+// OpenSSL wrote that DER itself, so it has definite lengths and primitive strings.
+const unsigned char* CertificateInBag(const unsigned char* der, long length, long* certificate_length) {
+  const unsigned char* at = der;
+  const unsigned char* const end = der + length;
+  long content_length = 0;
+  const unsigned char* bag = Content(&at, end, true, &content_length);
+  if (!bag) {
+    return nullptr;
+  }
+  at = bag;
+  const unsigned char* bag_end = bag + content_length;
+  if (!Content(&at, bag_end, false, &content_length)) {  // the bag's type
+    return nullptr;
+  }
+  const unsigned char* value = Content(&at, bag_end, true, &content_length);
+  if (!value) {
+    return nullptr;
+  }
+  at = value;
+  const unsigned char* certificate_bag = Content(&at, value + content_length, true, &content_length);
+  if (!certificate_bag) {
+    return nullptr;
+  }
+  at = certificate_bag;
+  const unsigned char* certificate_bag_end = certificate_bag + content_length;
+  if (!Content(&at, certificate_bag_end, false, &content_length)) {  // the certificate's type
+    return nullptr;
+  }
+  const unsigned char* wrapped = Content(&at, certificate_bag_end, true, &content_length);
+  if (!wrapped) {
+    return nullptr;
+  }
+  at = wrapped;
+  return Content(&at, wrapped + content_length, false, certificate_length);
+}
 
 bool Charge(ElementBudget& elements, const ASN1_STRING* encoding) {
   return ChargeAsn1Elements(elements, ASN1_STRING_get0_data(encoding), ASN1_STRING_length(encoding));
@@ -127,7 +152,7 @@ Decoded<EvpPkeyPtr> DecodeKey(const PKCS8_PRIV_KEY_INFO* info, ElementBudget& el
 }
 
 // The bag's certificate is not reachable through OpenSSL's accessors before it is decoded, so the bag
-// is encoded again (DER, as OpenSSL writes it) and the certificate read from there.
+// is encoded again and the certificate read from there.
 Decoded<X509Ptr> DecodeCertificate(const PKCS12_SAFEBAG* bag, ElementBudget& elements) {
   unsigned char* encoded = nullptr;
   const int length = i2d_PKCS12_SAFEBAG(bag, &encoded);
@@ -135,15 +160,16 @@ Decoded<X509Ptr> DecodeCertificate(const PKCS12_SAFEBAG* bag, ElementBudget& ele
     return X509Ptr();
   }
   const OpenSslBufferPtr owned(encoded);
-  const auto shape = DecodeShape<SafeBagShape, SafeBagShape_it>(encoded, length);
-  if (!shape) {
+  long certificate_length = 0;
+  const unsigned char* certificate = CertificateInBag(encoded, length, &certificate_length);
+  if (!certificate) {
+    ERR_raise(ERR_LIB_PKCS12, PKCS12_R_DECODE_ERROR);
     return X509Ptr();
   }
-  const ASN1_OCTET_STRING* certificate = shape->value->certificate;
-  if (!Charge(elements, certificate)) {
+  if (!ChargeAsn1Elements(elements, certificate, certificate_length)) {
     return Pkcs12Failure::kTooManyItems;
   }
-  switch (CheckCertificateKey(ASN1_STRING_get0_data(certificate), ASN1_STRING_length(certificate))) {
+  switch (CheckCertificateKey(certificate, certificate_length)) {
     case KeyVerdict::kRefused:
       return Pkcs12Failure::kUnsupportedKey;
     case KeyVerdict::kUndecodable:

@@ -58,6 +58,9 @@ bool DecodesCertificates(const ContentInfoShape* content) {
 // At most kMaxBundleBytes + 1 bytes, which tells a file that is too large.
 bool ReadAll(BIO* file, std::vector<unsigned char>& bytes) {
   constexpr std::size_t kChunk = 64 * 1024;
+  // Reserved once: growing by doubling would hold twice the bundle, and three times while it moves.
+  // Pages that are never written take no memory.
+  bytes.reserve(kMaxBundleBytes + kChunk);
   while (bytes.size() <= kMaxBundleBytes) {
     const std::size_t used = bytes.size();
     bytes.resize(used + kChunk);

@@ -21,9 +21,10 @@ inline constexpr int kMaxCertificates = 1'000;
 inline constexpr int kMaxKeys = 1'000;
 // ASN.1 elements (tag, length, value; each level counts) that one request may decode, counted in the
 // encoding before OpenSSL decodes it: what it allocates grows with this count, not with the bytes (an
-// attribute of 2,000,000 empty values is 4 MB of encoding and over 200 MB decoded). Exporters write a
-// few hundred per certificate and a few dozen per bag.
-inline constexpr std::int64_t kMaxDecodedElements = 200'000;
+// attribute of 2,000,000 empty values is 4 MB of encoding and over 200 MB decoded; decoded, an element
+// takes up to about 130 bytes). Exporters write about 75 per certificate with its bag, so 1,000
+// certificates stay well within it.
+inline constexpr std::int64_t kMaxDecodedElements = 150'000;
 // What a key may ask of OpenSSL while it is decoded: the sizes and counts past which OpenSSL refuses
 // to use a key anyway (its own operational limits), and which no exporter writes.
 inline constexpr int kMaxRsaModulusBits = 16'384;
