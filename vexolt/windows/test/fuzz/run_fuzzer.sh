@@ -2,24 +2,28 @@
 # Runs one of the plugin's fuzzers for SECONDS in a fresh working directory (the plugin writes its
 # scratch file there), seeded with one real bundle per mode and with the crafted bundles of
 # hostile_bundles.py (refused ones and honest ones of every kind of key).
-# Usage: run_fuzzer.sh FUZZER SECONDS [channel|differential]
+# Usage: run_fuzzer.sh FUZZER SECONDS [channel|differential [LIBFUZZER_OPTION...]]
 #   channel (default): vexolt_fuzzer, whose first byte chooses between a bundle (password "fuzz") and a
 #     whole channel message;
 #   differential: pkcs12_differential_fuzzer, whose first byte chooses the password ("fuzz", "" or
 #     "control").
-# Longer runs on demand: run_fuzzer.sh build/sanitize/bin/vexolt_fuzzer 3600
+# Longer runs on demand, for example (a smaller -max_len trades the large seeds, which are cut, for
+# many more runs per second):
+#   run_fuzzer.sh build/sanitize/bin/pkcs12_differential_fuzzer 3600 differential -max_len=65536
 #
 # An input that costs more than the largest honest request fails the run:
-#   -timeout: 4,000,000 iterations of PBKDF2 with SHA-256, the most a request may spend, take 0.6 s of
-#     CPU time on the machines we test on; 10 s leaves room for a machine busy with other work, and
-#     every refused bundle above costs minutes when it is not refused.
-#   -rss_limit_mb: the largest honest request peaks under 64 MiB natively; under AddressSanitizer
-#     (redzones, a quarantine held to 64 MiB) the process stays under 640 MB with it, where an
-#     attribute of 2,000,000 values that was decoded would take several times that.
+#   -timeout=10: the most a request may spend, 4,000,000 iterations of PBKDF2 with SHA-256, takes 0.6 s
+#     of CPU time natively and about 1.3 s in the fuzzer; 10 s of wall time leaves room for a machine
+#     busy with other work, and each refused bundle above costs minutes when it is not refused.
+#   -rss_limit_mb=384: the largest requests within the limits (a 4 MB certificate, 150,000 elements
+#     beside 3.7 MB of certificate) peak under 64 MiB natively and under 130 MB in the fuzzer process
+#     (62 MB of it the fuzzer's own, AddressSanitizer's quarantine held to 16 MB); a bundle decoded past
+#     the element limit takes several times 384 MB there.
 set -euo pipefail
 fuzzer=$1
 seconds=$2
 kind=${3:-channel}
+shift $(($# < 3 ? $# : 3))
 here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d)
@@ -56,11 +60,11 @@ for label, data in seeds.items():
 PY
 
 # A small quarantine keeps freed memory from counting against the RSS limit.
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=64
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16
 # -close_fd_mask=2 (channel): the wrapper writes a line to standard error for every message that is
 # not a method call; libFuzzer still reports a crash. The differential fuzzer says on standard error
 # what the two readers disagreed on.
 quiet=()
 [ "$kind" = channel ] && quiet=(-close_fd_mask=2)
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=640 -max_len=$((4 * 1024 * 1024 + 64)) \
-  "${quiet[@]}" -print_final_stats=1 corpus seeds
+"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=384 -max_len=$((4 * 1024 * 1024 + 64)) \
+  "${quiet[@]}" -print_final_stats=1 "$@" corpus seeds
