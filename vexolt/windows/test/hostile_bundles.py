@@ -283,10 +283,10 @@ def _attribute(identifier, values):
 
 
 def _many_values_bag(certificate, count):
-    """A certificate bag whose one attribute holds |count| empty values."""
+    """A certificate bag whose one attribute (of a type no reader knows, so that every reader keeps
+    it) holds |count| empty OCTET STRINGs."""
     value = sequence(oid(p12.X509_CERTIFICATE), p12.explicit(0, _octets(certificate)))
-    return sequence(oid(p12.CERT_BAG), p12.explicit(0, value),
-                    _attribute("1.2.840.113549.1.9.20", b"\x05\x00" * count))
+    return sequence(oid(p12.CERT_BAG), p12.explicit(0, value), _attribute("1.3.6.1.4.1.55555.1", b"\x04\x00" * count))
 
 
 def _certificate_with_many_names(public_key_info, count):
@@ -374,11 +374,12 @@ def hostile_bundles():
         "signed-data-safe": p12.pfx([_signed_data(slow_certificates),
                                      p12.data_safe(p12.safe_contents(p12.key_bag(key),
                                                                      p12.certificate_bag(certificate)))]),
-        # Memory: 2,000,000 empty values in one attribute (4 MB), or in one certificate's name.
+        # Memory: 2,000,000 empty values in one attribute (4 MB), or 90,000 names in a certificate (just
+        # under the 1 MB that OpenSSL takes for a name).
         "attribute-2000000-values": _plain(p12.key_bag(key), _many_values_bag(certificate, 2_000_000)),
-        "certificate-name-300000-entries": _plain(
+        "certificate-name-90000-entries": _plain(
             p12.key_bag(key), p12.certificate_bag(certificate),
-            p12.certificate_bag(_certificate_with_many_names(_spki(p256_key), 300_000))),
+            p12.certificate_bag(_certificate_with_many_names(_spki(p256_key), 90_000))),
     }
     for label, bundle in bundles.items():
         assert len(bundle) <= 4 * 1024 * 1024, "%s: %d bytes" % (label, len(bundle))

@@ -48,7 +48,7 @@ REFUSALS = {
     "ec-explicit-extra-certificates": KEY_NOT_SUPPORTED,
     "signed-data-safe": PROTECTION_NOT_SUPPORTED,
     "attribute-2000000-values": TOO_MANY_ITEMS,
-    "certificate-name-300000-entries": TOO_MANY_ITEMS,
+    "certificate-name-90000-entries": TOO_MANY_ITEMS,
 }
 
 
