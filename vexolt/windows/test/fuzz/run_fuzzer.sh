@@ -15,10 +15,10 @@
 #   -timeout=10: the most a request may spend, 4,000,000 iterations of PBKDF2 with SHA-256, takes 0.6 s
 #     of CPU time natively and about 1.3 s in the fuzzer; 10 s of wall time leaves room for a machine
 #     busy with other work, and each refused bundle above costs minutes when it is not refused.
-#   -rss_limit_mb=384: the largest requests within the limits (a 4 MB certificate, 150,000 elements
-#     beside 3.7 MB of certificate) peak under 64 MiB natively and under 130 MB in the fuzzer process
-#     (62 MB of it the fuzzer's own, AddressSanitizer's quarantine held to 16 MB); a bundle decoded past
-#     the element limit takes several times 384 MB there.
+#   -rss_limit_mb=320: the largest requests within the limits (a 4 MB certificate, 150,000 elements
+#     beside 3.7 MB of certificate, 1,000 certificates) peak under 64 MiB natively and under 135 MB in
+#     the fuzzer process (62 MB of it the fuzzer's own, AddressSanitizer's quarantine held to 16 MB);
+#     the attribute of 2,000,000 values, decoded, takes over 400 MB there.
 set -euo pipefail
 fuzzer=$1
 seconds=$2
@@ -66,5 +66,5 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16
 # what the two readers disagreed on.
 quiet=()
 [ "$kind" = channel ] && quiet=(-close_fd_mask=2)
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=384 -max_len=$((4 * 1024 * 1024 + 64)) \
+"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=320 -max_len=$((4 * 1024 * 1024 + 64)) \
   "${quiet[@]}" -print_final_stats=1 "$@" corpus seeds
