@@ -7,8 +7,8 @@ arithmetic; nothing here asks OpenSSL.
         encrypted, so every password reaches the part that is refused. Sized so that a reader that
         decoded them would take minutes or hundreds of megabytes where it can.
     control_bundles() -> {name: (bundle, password)}: bundles as exporters write them (certificate in a
-        PBES2 safe, key in a shrouded key bag, SHA-256 MAC), one per kind of key, that must open. The
-        leaf certificate's common name is "control " + name.
+        PBES2 safe, key in a shrouded key bag, SHA-256 MAC), one per kind of key, and one in BER with
+        indefinite lengths, that must open. The leaf certificate's common name is "control " + name.
 
 Each function makes its bundles once per process.
 """
@@ -314,6 +314,36 @@ def _signed_data(certificates):
     return sequence(oid(SIGNED_DATA), p12.explicit(0, content))
 
 
+def _ber(der):
+    """|der| written again in BER as some exporters write it: every constructed element with an
+    indefinite length, and every OCTET STRING that holds DER (a safe's or a bag's content) split into
+    parts of 200 bytes, its content written the same way."""
+
+    def element(data, at):
+        tag, length_byte = data[at], data[at + 1]
+        at += 2
+        length = length_byte
+        if length_byte & 0x80:
+            size = length_byte & 0x7F
+            length = int.from_bytes(data[at:at + size], "big")
+            at += size
+        return tag, data[at:at + length], at + length
+
+    out = b""
+    at = 0
+    while at < len(der):
+        tag, content, at = element(der, at)
+        if tag & 0x20:
+            out += bytes([tag, 0x80]) + _ber(content) + b"\0\0"
+        elif tag == 0x04 and content[:1] == b"\x30":
+            inner = _ber(content)
+            out += b"\x24\x80" + b"".join(_octets(inner[start:start + 200])
+                                         for start in range(0, len(inner), 200)) + b"\0\0"
+        else:
+            out += tlv(tag, content)
+    return out
+
+
 @functools.lru_cache(maxsize=None)
 def hostile_bundles():
     key, certificate = _plain_pair()
@@ -366,6 +396,10 @@ def hostile_bundles():
         "ec-explicit-leaf-certificate": _plain(
             p12.key_bag(p256_info), p12.certificate_bag(_certificate(_public_key_info(explicit_p256, point),
                                                                      "hostile"))),
+        # The same with indefinite lengths throughout, the certificate's own included.
+        "ec-explicit-leaf-certificate-in-ber": _ber(_plain(
+            p12.key_bag(p256_info), p12.certificate_bag(_certificate(_public_key_info(explicit_p256, point),
+                                                                     "hostile")))),
         # 999 certificates on the slow curve beside a sound leaf (1,000 certificates: within that limit).
         "ec-explicit-extra-certificates": _plain(
             p12.key_bag(key), p12.certificate_bag(certificate),
@@ -413,6 +447,12 @@ def control_bundles():
         ("dh-x942-p-10000-bits", FiniteFieldKey(DH_X942, _odd(10_000), _odd(256), _below(256))),
     ):
         add(label, field.private_key_info, field.public_key_info)
+    # BER with indefinite lengths throughout (no MAC, which would not hold over the new encoding).
+    key = ec.generate_private_key(ec.SECP256R1())
+    controls["p-256-in-ber"] = (
+        _ber(_plain(p12.key_bag(_pkcs8(key), b"control"),
+                    p12.certificate_bag(_certificate(_spki(key), "control p-256-in-ber"), b"control"))),
+        CONTROL_PASSWORD)
     return controls
 
 

@@ -45,6 +45,7 @@ REFUSALS = {
     "ec-explicit-curve-inside-key": KEY_NOT_SUPPORTED,
     "ec-implicit-curve-key": KEY_NOT_SUPPORTED,
     "ec-explicit-leaf-certificate": KEY_NOT_SUPPORTED,
+    "ec-explicit-leaf-certificate-in-ber": KEY_NOT_SUPPORTED,
     "ec-explicit-extra-certificates": KEY_NOT_SUPPORTED,
     "signed-data-safe": PROTECTION_NOT_SUPPORTED,
     "attribute-2000000-values": TOO_MANY_ITEMS,
