@@ -123,14 +123,16 @@ std::variant<Pkcs12Ptr, Pkcs12Failure> DecodePkcs12(BIO* file, ElementBudget& el
   if (DecodesCertificates(pfx->authenticated_safe)) {
     return Pkcs12Failure::kUnsupportedProtection;
   }
-  const std::variant<bool, Pkcs12Failure> safes = CheckSafes(pfx->authenticated_safe, elements);
-  if (const auto* failure = std::get_if<Pkcs12Failure>(&safes)) {
-    return *failure;
-  }
+  // The outer structure alone decodes nothing costly now; the list of safes is decoded when the
+  // bundle is opened.
   const unsigned char* cursor = bytes.data();
   Pkcs12Ptr bundle(d2i_PKCS12(nullptr, &cursor, length));
   if (!bundle) {
     return Pkcs12Failure::kNotPkcs12;
+  }
+  const std::variant<bool, Pkcs12Failure> safes = CheckSafes(pfx->authenticated_safe, elements);
+  if (const auto* failure = std::get_if<Pkcs12Failure>(&safes)) {
+    return *failure;
   }
   return bundle;
 }

@@ -25,6 +25,8 @@ seconds=$2
 kind=${3:-channel}
 shift $(($# < 3 ? $# : 3))
 here=$(cd "$(dirname "$0")" && pwd)
+# Inputs that fail are kept where the run was started (crash-*, timeout-*, oom-*).
+artifacts=$PWD/
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -67,4 +69,4 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16
 quiet=()
 [ "$kind" = channel ] && quiet=(-close_fd_mask=2)
 "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=320 -max_len=$((4 * 1024 * 1024 + 64)) \
-  "${quiet[@]}" -print_final_stats=1 "$@" corpus seeds
+  "${quiet[@]}" -print_final_stats=1 -artifact_prefix="$artifacts" "$@" corpus seeds
