@@ -51,7 +51,7 @@ class BundleReader {
   Pkcs12Contents PairKeyWithCertificate();
 
   PKCS12* bundle_;
-  IterationBudget budget_;
+  WorkBudget budget_;
   ItemCount certificate_count_{kMaxCertificates};
   ItemCount key_count_{kMaxKeys};
   EvpPkeyPtr key_;
@@ -62,7 +62,7 @@ Failure BundleReader::Charge(const DerivationWork& work) {
   if (!work.supported) {
     return Pkcs12Failure::kUnsupportedProtection;
   }
-  if (!budget_.Charge(work.iterations)) {
+  if (!budget_.Charge(work.units)) {
     return Pkcs12Failure::kTooMuchWork;
   }
   return std::nullopt;

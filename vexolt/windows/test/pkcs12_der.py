@@ -29,7 +29,8 @@ SCRYPT = "1.3.6.1.4.1.11591.4.11"
 AES_256_CBC = "2.16.840.1.101.3.4.1.42"
 # An arc beside AES-256's modes that names no algorithm: the same length as AES_256_CBC.
 UNKNOWN_CIPHER = "2.16.840.1.101.3.4.1.99"
-HMAC_WITH = {"sha1": "1.2.840.113549.2.7", "sha256": "1.2.840.113549.2.9", "sha512": "1.2.840.113549.2.11"}
+HMAC_WITH = {"sha1": "1.2.840.113549.2.7", "sha256": "1.2.840.113549.2.9", "sha512": "1.2.840.113549.2.11",
+             "sha3_224": "2.16.840.1.101.3.4.2.13"}
 HMAC_GOST_2012_512 = "1.2.643.7.1.1.4.2"
 DIGEST = {"sha1": "1.3.14.3.2.26", "sha256": "2.16.840.1.101.3.4.2.1", "sha512": "2.16.840.1.101.3.4.2.3"}
 WHIRLPOOL = "1.0.10118.3.0.55"
@@ -197,11 +198,13 @@ class Mac:
 class Pbmac1Mac:
     """MacData with a PBMAC1 identifier (RFC 9579): the MAC key comes from PBKDF2 with the parameters
     in the identifier, and MacData's own count and salt are not used. With |password| given (None: "no
-    password") the MAC is computed; otherwise it is a placeholder."""
+    password") the MAC is computed; otherwise it is a placeholder. The MAC key is |key_length| bytes, by
+    default the HMAC digest's output size."""
 
     def __init__(self, iterations=2048, prf="sha256", hmac_digest="sha256", password=None, compute=True,
-                 mac_data_iterations=1, prf_identifier=None, hmac_identifier=None):
+                 mac_data_iterations=1, prf_identifier=None, hmac_identifier=None, key_length=None):
         self.iterations = iterations
+        self.key_length = key_length
         self.prf = prf
         self.hmac_digest = hmac_digest
         self.password = password
@@ -212,7 +215,7 @@ class Pbmac1Mac:
 
     def encode(self, authenticated):
         salt = os.urandom(16)
-        size = hashlib.new(self.hmac_digest).digest_size
+        size = self.key_length or hashlib.new(self.hmac_digest).digest_size
         kdf = sequence(octets(salt), integer(self.iterations), integer(size),
                        algorithm(self.prf_identifier or HMAC_WITH[self.prf]))
         identifier = algorithm(PBMAC1, sequence(
