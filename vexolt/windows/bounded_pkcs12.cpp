@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "bounded_decoding.h"
 #include "derivation_work.h"
 #include "pkcs12_limits.h"
 #include "unsupported_algorithm_error.h"
@@ -16,18 +17,6 @@ namespace vexolt {
 
 namespace {
 
-void FreeSafes(STACK_OF(PKCS7)* safes) {
-  sk_PKCS7_pop_free(safes, PKCS7_free);
-}
-
-void FreeBags(STACK_OF(PKCS12_SAFEBAG)* bags) {
-  sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
-}
-
-using SafesPtr = std::unique_ptr<STACK_OF(PKCS7), OpenSslDeleter<FreeSafes>>;
-using BagsPtr = std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), OpenSslDeleter<FreeBags>>;
-using PrivateKeyInfoPtr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, OpenSslDeleter<PKCS8_PRIV_KEY_INFO_free>>;
-
 using Failure = std::optional<Pkcs12Failure>;
 
 // What OpenSSL's error queue says about a step that failed.
@@ -35,9 +24,28 @@ Pkcs12Failure OpenSslFailure() {
   return TakeUnsupportedAlgorithmError() ? Pkcs12Failure::kUnsupportedProtection : Pkcs12Failure::kNotOpened;
 }
 
+// Empties OpenSSL's error queue and tells whether one of its entries said that memory ran out.
+bool TakeOutOfMemoryError() {
+  bool out_of_memory = false;
+  while (const unsigned long error = ERR_get_error()) {
+    out_of_memory = out_of_memory || ERR_GET_REASON(error) == ERR_R_MALLOC_FAILURE;
+  }
+  return out_of_memory;
+}
+
+// A part that bounded_decoding.h gives: |part| takes it when it was decoded.
+template <typename Part>
+Failure Take(Decoded<Part>&& decoded, Part& part) {
+  if (auto* failure = std::get_if<Pkcs12Failure>(&decoded)) {
+    return *failure;
+  }
+  part = std::move(std::get<Part>(decoded));
+  return part ? std::nullopt : Failure(OpenSslFailure());
+}
+
 class BundleReader {
  public:
-  explicit BundleReader(PKCS12* bundle) : bundle_(bundle) {}
+  BundleReader(PKCS12* bundle, ElementBudget& elements) : bundle_(bundle), elements_(elements) {}
 
   std::variant<Pkcs12Contents, Pkcs12Failure> Read(const char* password);
 
@@ -48,9 +56,10 @@ class BundleReader {
   Failure ReadBags(const STACK_OF(PKCS12_SAFEBAG)* bags, const char* password);
   Failure ReadBag(PKCS12_SAFEBAG* bag, const char* password);
   Failure ReadCertificate(PKCS12_SAFEBAG* bag);
-  Pkcs12Contents PairKeyWithCertificate();
+  std::variant<Pkcs12Contents, Pkcs12Failure> PairKeyWithCertificate();
 
   PKCS12* bundle_;
+  ElementBudget& elements_;
   WorkBudget budget_;
   ItemCount certificate_count_{kMaxCertificates};
   ItemCount key_count_{kMaxKeys};
@@ -124,10 +133,7 @@ Failure BundleReader::ReadBag(PKCS12_SAFEBAG* bag, const char* password) {
         return Pkcs12Failure::kTooManyKeys;
       }
       if (!key_) {
-        key_.reset(EVP_PKCS82PKEY(PKCS12_SAFEBAG_get0_p8inf(bag)));
-        if (!key_) {
-          return OpenSslFailure();
-        }
+        return Take(DecodeKey(PKCS12_SAFEBAG_get0_p8inf(bag), elements_), key_);
       }
       return std::nullopt;
     case NID_pkcs8ShroudedKeyBag: {
@@ -142,11 +148,11 @@ Failure BundleReader::ReadBag(PKCS12_SAFEBAG* bag, const char* password) {
       if (const Failure failure = Charge(DecryptionWork(algorithm))) {
         return failure;
       }
-      const PrivateKeyInfoPtr info(PKCS12_decrypt_skey(bag, password, -1));
-      if (info) {
-        key_.reset(EVP_PKCS82PKEY(info.get()));
+      PrivateKeyInfoPtr info;
+      if (const Failure failure = Take(DecryptKeyInfo(PKCS12_SAFEBAG_get0_pkcs8(bag), password, elements_), info)) {
+        return failure;
       }
-      return key_ ? std::nullopt : Failure(OpenSslFailure());
+      return Take(DecodeKey(info.get(), elements_), key_);
     }
     case NID_certBag:
       return ReadCertificate(bag);
@@ -166,9 +172,9 @@ Failure BundleReader::ReadCertificate(PKCS12_SAFEBAG* bag) {
   if (!certificate_count_.Add()) {
     return Pkcs12Failure::kTooManyCertificates;
   }
-  X509Ptr certificate(PKCS12_SAFEBAG_get1_cert(bag));
-  if (!certificate) {
-    return OpenSslFailure();
+  X509Ptr certificate;
+  if (const Failure failure = Take(DecodeCertificate(bag, elements_), certificate)) {
+    return failure;
   }
   if (const ASN1_TYPE* key_id = PKCS12_SAFEBAG_get0_attr(bag, NID_localKeyID)) {
     const ASN1_OCTET_STRING* id = key_id->value.octet_string;
@@ -177,34 +183,34 @@ Failure BundleReader::ReadCertificate(PKCS12_SAFEBAG* bag) {
     }
   }
   if (const ASN1_TYPE* name = PKCS12_SAFEBAG_get0_attr(bag, NID_friendlyName)) {
-    unsigned char* text = nullptr;
-    const int length = ASN1_STRING_to_UTF8(&text, name->value.bmpstring);
-    if (length >= 0) {
-      const int kept = X509_alias_set1(certificate.get(), text, length);
-      OPENSSL_free(text);
-      if (!kept) {
-        return OpenSslFailure();
-      }
+    unsigned char* converted = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&converted, name->value.bmpstring);
+    const OpenSslBufferPtr text(converted);
+    if (length >= 0 && !X509_alias_set1(certificate.get(), text.get(), length)) {
+      return OpenSslFailure();
     }
   }
   if (!sk_X509_push(certificates_.get(), certificate.get())) {
-    return OpenSslFailure();
+    return Pkcs12Failure::kOutOfMemory;
   }
   certificate.release();
   return std::nullopt;
 }
 
 // The first certificate, in the bundle's order, whose public key matches the key; the rest stay extra.
-Pkcs12Contents BundleReader::PairKeyWithCertificate() {
+// Every certificate read is in the result, or the result is a failure.
+std::variant<Pkcs12Contents, Pkcs12Failure> BundleReader::PairKeyWithCertificate() {
   Pkcs12Contents contents;
   contents.key = std::move(key_);
   while (X509* next = sk_X509_shift(certificates_.get())) {
     X509Ptr certificate(next);
     if (contents.key && !contents.certificate) {
-      // A mismatch leaves errors of its own that say nothing about the bundle.
-      ERR_set_mark();
+      // A mismatch leaves errors of its own that say nothing about the bundle; memory running out
+      // looks like a mismatch but is not one.
       const bool matches = X509_check_private_key(certificate.get(), contents.key.get()) == 1;
-      ERR_pop_to_mark();
+      if (TakeOutOfMemoryError()) {
+        return Pkcs12Failure::kOutOfMemory;
+      }
       if (matches) {
         contents.certificate = std::move(certificate);
         continue;
@@ -213,9 +219,10 @@ Pkcs12Contents BundleReader::PairKeyWithCertificate() {
     if (!contents.extra_certificates) {
       contents.extra_certificates.reset(sk_X509_new_null());
     }
-    if (contents.extra_certificates && sk_X509_push(contents.extra_certificates.get(), certificate.get())) {
-      certificate.release();
+    if (!contents.extra_certificates || !sk_X509_push(contents.extra_certificates.get(), certificate.get())) {
+      return Pkcs12Failure::kOutOfMemory;
     }
+    certificate.release();
   }
   return contents;
 }
@@ -223,7 +230,7 @@ Pkcs12Contents BundleReader::PairKeyWithCertificate() {
 std::variant<Pkcs12Contents, Pkcs12Failure> BundleReader::Read(const char* password) {
   ERR_clear_error();
   if (!certificates_) {
-    return OpenSslFailure();
+    return Pkcs12Failure::kOutOfMemory;
   }
   std::optional<DerivationWork> mac_work;
   if (PKCS12_mac_present(bundle_)) {
@@ -251,18 +258,19 @@ std::variant<Pkcs12Contents, Pkcs12Failure> BundleReader::Read(const char* passw
   for (int index = 0; index < sk_PKCS7_num(safes.get()); ++index) {
     PKCS7* safe = sk_PKCS7_value(safes.get(), index);
     BagsPtr bags;
+    Failure failure;
     switch (OBJ_obj2nid(safe->type)) {
       case NID_pkcs7_data:
-        bags.reset(PKCS12_unpack_p7data(safe));
+        failure = Take(DecodeDataSafe(safe, elements_), bags);
         break;
       case NID_pkcs7_encrypted:
-        bags.reset(PKCS12_unpack_p7encdata(safe, opening_password, -1));
+        failure = Take(DecryptSafe(safe, opening_password, elements_), bags);
         break;
       default:
         continue;
     }
-    if (!bags) {
-      return OpenSslFailure();
+    if (failure) {
+      return *failure;
     }
     if (const Failure failure = ReadBags(bags.get(), opening_password)) {
       return *failure;
@@ -273,8 +281,9 @@ std::variant<Pkcs12Contents, Pkcs12Failure> BundleReader::Read(const char* passw
 
 }  // namespace
 
-std::variant<Pkcs12Contents, Pkcs12Failure> OpenPkcs12(PKCS12* bundle, const char* password) {
-  return BundleReader(bundle).Read(password);
+std::variant<Pkcs12Contents, Pkcs12Failure> OpenPkcs12(PKCS12* bundle, const char* password,
+                                                       ElementBudget& elements) {
+  return BundleReader(bundle, elements).Read(password);
 }
 
 }  // namespace vexolt

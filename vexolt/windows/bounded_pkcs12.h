@@ -4,13 +4,15 @@
 // Opens a decoded PKCS#12 bundle with a password the way OpenSSL's PKCS12_parse does (the same password
 // attempts, the same key, the same certificate paired with it, the other certificates in the same
 // order), but within the limits of pkcs12_limits.h: every MAC check and key derivation is priced from
-// its algorithm identifier and refused before it runs when it would pass them.
+// its algorithm identifier and refused before it runs when it would pass them, and every part is
+// decoded within the request's ASN.1 elements and key limits (bounded_decoding.h).
 
 #include <openssl/pkcs12.h>
 
 #include <variant>
 
 #include "openssl_owners.h"
+#include "pkcs12_limits.h"
 
 namespace vexolt {
 
@@ -32,10 +34,22 @@ enum class Pkcs12Failure {
   kTooMuchWork,
   kTooManyCertificates,
   kTooManyKeys,
+  // The file is not a DER-encoded PKCS#12 structure.
+  kNotPkcs12,
+  // The file is larger than kMaxBundleBytes.
+  kTooLarge,
+  // More ASN.1 elements than kMaxDecodedElements, or nesting too deep to count.
+  kTooManyItems,
+  // A key or certificate key past the limits of key_limits.h.
+  kUnsupportedKey,
+  // OpenSSL ran out of memory where nothing else can have failed: the bundle may be sound.
+  kOutOfMemory,
 };
 
 // |password| is NUL-terminated; the empty text tries "no password" and then "", as PKCS12_parse does.
-std::variant<Pkcs12Contents, Pkcs12Failure> OpenPkcs12(PKCS12* bundle, const char* password);
+// |elements| is the request's allowance, shared with the decoding of the bundle (pkcs12_decoding.h).
+std::variant<Pkcs12Contents, Pkcs12Failure> OpenPkcs12(PKCS12* bundle, const char* password,
+                                                       ElementBudget& elements);
 
 }  // namespace vexolt
 

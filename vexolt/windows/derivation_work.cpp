@@ -5,17 +5,12 @@
 #include <openssl/objects.h>
 
 #include <limits>
-#include <memory>
 
 #include "digest_weights.h"
 #include "openssl_owners.h"
 
 namespace vexolt {
 namespace {
-
-using PbeParamPtr = std::unique_ptr<PBEPARAM, OpenSslDeleter<PBEPARAM_free>>;
-using Pbe2ParamPtr = std::unique_ptr<PBE2PARAM, OpenSslDeleter<PBE2PARAM_free>>;
-using Pbkdf2ParamPtr = std::unique_ptr<PBKDF2PARAM, OpenSslDeleter<PBKDF2PARAM_free>>;
 
 constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
 constexpr DerivationWork kUnsupported{false, 0};
@@ -96,7 +91,6 @@ std::int64_t Pbes2KeyLength(const X509_ALGOR* encryption) {
 // RFC 9579: the MAC key comes from PBKDF2 with the count and the key length inside the identifier;
 // the MacData count is not used. OpenSSL refuses an absent key length before deriving.
 DerivationWork Pbmac1Work(const ASN1_TYPE* parameter) {
-  using Pbmac1ParamPtr = std::unique_ptr<PBMAC1PARAM, OpenSslDeleter<PBMAC1PARAM_free>>;
   const Pbmac1ParamPtr params(
       static_cast<PBMAC1PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBMAC1PARAM), parameter)));
   if (!params) {

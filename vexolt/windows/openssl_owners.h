@@ -1,16 +1,19 @@
 #ifndef VEXOLT_WINDOWS_OPENSSL_OWNERS_H_
 #define VEXOLT_WINDOWS_OPENSSL_OWNERS_H_
 
-// Single owners of the OpenSSL objects that the plugin, its field readers and its benchmark obtain:
-// each alias frees its object with the function OpenSSL pairs with it.
+// Single owners of the OpenSSL objects that the plugin, its field readers, its PKCS#12 reader and its
+// benchmark obtain: each alias frees its object with the function OpenSSL pairs with it.
 
+#include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
+#include <openssl/pkcs7.h>
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace vexolt {
@@ -28,10 +31,35 @@ inline void FreeCertificates(STACK_OF(X509)* certificates) {
   sk_X509_pop_free(certificates, X509_free);
 }
 
+// The list of safes of a bundle, and the safes in it.
+inline void FreeSafes(STACK_OF(PKCS7)* safes) {
+  sk_PKCS7_pop_free(safes, PKCS7_free);
+}
+
+// The list of bags of a safe, and the bags in it.
+inline void FreeBags(STACK_OF(PKCS12_SAFEBAG)* bags) {
+  sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+}
+
 // OPENSSL_free is a macro; this is the function behind it for one buffer.
 inline void FreeOpenSslBuffer(unsigned char* buffer) {
   OPENSSL_free(buffer);
 }
+
+// A buffer that OpenSSL allocated for secret bytes (a decrypted key or safe): wiped, then freed.
+struct SecretBufferDeleter {
+  std::size_t length = 0;
+  void operator()(unsigned char* buffer) const { OPENSSL_clear_free(buffer, length); }
+};
+
+// A value of an ASN.1 template type (an OpenSSL structure or one of ours), freed through its item.
+template <const ASN1_ITEM* (*Item)()>
+struct Asn1ItemDeleter {
+  template <typename Value>
+  void operator()(Value* value) const {
+    ASN1_item_free(reinterpret_cast<ASN1_VALUE*>(value), Item());
+  }
+};
 
 using BioPtr = std::unique_ptr<BIO, OpenSslDeleter<BIO_free>>;
 using Pkcs12Ptr = std::unique_ptr<PKCS12, OpenSslDeleter<PKCS12_free>>;
@@ -40,6 +68,18 @@ using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, OpenSslDeleter<EVP_PKEY_free>>;
 using CertificatesPtr = std::unique_ptr<STACK_OF(X509), OpenSslDeleter<FreeCertificates>>;
 using OpenSslBufferPtr = std::unique_ptr<unsigned char, OpenSslDeleter<FreeOpenSslBuffer>>;
 using ProviderPtr = std::unique_ptr<OSSL_PROVIDER, OpenSslDeleter<OSSL_PROVIDER_unload>>;
+using SecretBufferPtr = std::unique_ptr<unsigned char, SecretBufferDeleter>;
+using SafesPtr = std::unique_ptr<STACK_OF(PKCS7), OpenSslDeleter<FreeSafes>>;
+using BagsPtr = std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), OpenSslDeleter<FreeBags>>;
+using PrivateKeyInfoPtr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, OpenSslDeleter<PKCS8_PRIV_KEY_INFO_free>>;
+using PbeParamPtr = std::unique_ptr<PBEPARAM, OpenSslDeleter<PBEPARAM_free>>;
+using Pbe2ParamPtr = std::unique_ptr<PBE2PARAM, OpenSslDeleter<PBE2PARAM_free>>;
+using Pbkdf2ParamPtr = std::unique_ptr<PBKDF2PARAM, OpenSslDeleter<PBKDF2PARAM_free>>;
+using Pbmac1ParamPtr = std::unique_ptr<PBMAC1PARAM, OpenSslDeleter<PBMAC1PARAM_free>>;
+using Asn1IntegerPtr = std::unique_ptr<ASN1_INTEGER, OpenSslDeleter<ASN1_INTEGER_free>>;
+// An object of an ASN.1 template type |Shape| whose item function is |Item|.
+template <typename Shape, const ASN1_ITEM* (*Item)()>
+using Asn1ItemPtr = std::unique_ptr<Shape, Asn1ItemDeleter<Item>>;
 
 }  // namespace vexolt
 

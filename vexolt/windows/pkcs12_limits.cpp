@@ -11,4 +11,12 @@ bool WorkBudget::Charge(std::int64_t units) {
   return true;
 }
 
+bool ElementBudget::Charge(std::int64_t elements) {
+  if (elements < 0 || elements > remaining()) {
+    return false;
+  }
+  spent_ += elements;
+  return true;
+}
+
 }  // namespace vexolt

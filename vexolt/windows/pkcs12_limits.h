@@ -22,6 +22,18 @@ inline constexpr std::int64_t kMaxUnitsPerRequest = 4'000'000;
 inline constexpr std::size_t kMaxBundleBytes = 4 * 1024 * 1024;
 inline constexpr int kMaxCertificates = 1'000;
 inline constexpr int kMaxKeys = 1'000;
+// ASN.1 elements (tag, length, value; each level counts) that one request may decode, counted in the
+// encoding before OpenSSL decodes it: what it allocates grows with this count, not with the bytes (an
+// attribute of 2,000,000 empty values is 4 MB of encoding and over 200 MB decoded; decoded, an element
+// takes up to about 130 bytes). Exporters write about 75 per certificate with its bag, so 1,000
+// certificates stay well within it.
+inline constexpr std::int64_t kMaxDecodedElements = 150'000;
+// What a key may ask of OpenSSL while it is decoded: the sizes and counts past which OpenSSL refuses
+// to use a key anyway (its own operational limits), and which no exporter writes.
+inline constexpr int kMaxRsaModulusBits = 16'384;
+inline constexpr int kMaxRsaPrimes = 5;
+// The modulus p of DSA and Diffie-Hellman keys.
+inline constexpr int kMaxFiniteFieldModulusBits = 10'000;
 
 // The units of work that one request has been allowed so far.
 class WorkBudget {
@@ -31,6 +43,20 @@ class WorkBudget {
   bool Charge(std::int64_t units);
 
   std::int64_t spent() const { return spent_; }
+
+ private:
+  std::int64_t spent_ = 0;
+};
+
+// The ASN.1 elements that one request has been allowed to decode so far.
+class ElementBudget {
+ public:
+  // Adds |elements| and gives true; gives false and adds nothing when the request's total would pass
+  // kMaxDecodedElements.
+  bool Charge(std::int64_t elements);
+
+  // How many more may be decoded.
+  std::int64_t remaining() const { return kMaxDecodedElements - spent_; }
 
  private:
   std::int64_t spent_ = 0;

@@ -31,6 +31,7 @@
 #include "name_entries.h"
 #include "openssl_owners.h"
 #include "pem_text.h"
+#include "pkcs12_decoding.h"
 #include "pkcs12_limits.h"
 
 namespace {
@@ -55,6 +56,9 @@ constexpr char kTooMuchWorkMessage[] = "Couldn't open the certificate: its prote
 constexpr char kTooManyCertificatesMessage[] = "Couldn't open the certificate: the file holds too many certificates";
 constexpr char kTooManyKeysMessage[] = "Couldn't open the certificate: the file holds too many keys";
 constexpr char kUnsupportedMessage[] = "Couldn't open the certificate: its protection is not supported";
+constexpr char kTooManyItemsMessage[] = "Couldn't open the certificate: the file holds too many items";
+constexpr char kUnsupportedKeyMessage[] = "Couldn't open the certificate: its key is not supported";
+constexpr char kOutOfMemoryMessage[] = "Couldn't open the certificate: not enough memory";
 constexpr char kBadPasswordCode[] = "BAD_PASSWORD";
 constexpr char kBadPasswordMessage[] = "Invalid password";
 
@@ -126,6 +130,16 @@ ErrorReply FailureReply(vexolt::Pkcs12Failure failure) {
       return ErrorReply{kCertificateErrorCode, kTooManyCertificatesMessage};
     case vexolt::Pkcs12Failure::kTooManyKeys:
       return ErrorReply{kCertificateErrorCode, kTooManyKeysMessage};
+    case vexolt::Pkcs12Failure::kNotPkcs12:
+      return ErrorReply{kCertificateErrorCode, kNotPkcs12Message};
+    case vexolt::Pkcs12Failure::kTooLarge:
+      return ErrorReply{kCertificateErrorCode, kTooLargeMessage};
+    case vexolt::Pkcs12Failure::kTooManyItems:
+      return ErrorReply{kCertificateErrorCode, kTooManyItemsMessage};
+    case vexolt::Pkcs12Failure::kUnsupportedKey:
+      return ErrorReply{kCertificateErrorCode, kUnsupportedKeyMessage};
+    case vexolt::Pkcs12Failure::kOutOfMemory:
+      return ErrorReply{kCertificateErrorCode, kOutOfMemoryMessage};
     case vexolt::Pkcs12Failure::kNotOpened:
       break;
   }
@@ -133,9 +147,8 @@ ErrorReply FailureReply(vexolt::Pkcs12Failure failure) {
 }
 
 // Every OpenSSL object of the request is released when this returns, before the answer is given.
+// OpenSSL initialises itself, its algorithm tables and its error texts included, when first used.
 Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
-  OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
-  OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
   const ErrorQueueCleaner error_queue_cleaner;
   if (!LoadProviders()) {
     return ErrorReply{kCertificateErrorCode, kNoProvidersMessage};
@@ -149,14 +162,15 @@ Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
   }
   // The file now holds exactly these bytes: they are decoded from memory rather than read back, which
   // would cost four more system calls and a copy on every request.
-  const unsigned char* der = bundle.data();
-  const Pkcs12Ptr pkcs12(d2i_PKCS12(nullptr, &der, static_cast<long>(bundle.size())));
-  if (!pkcs12) {
-    return ErrorReply{kCertificateErrorCode, kNotPkcs12Message};
+  vexolt::ElementBudget elements;
+  std::variant<Pkcs12Ptr, vexolt::Pkcs12Failure> decoded = vexolt::DecodePkcs12(bundle, elements);
+  if (const auto* failure = std::get_if<vexolt::Pkcs12Failure>(&decoded)) {
+    return FailureReply(*failure);
   }
+  const Pkcs12Ptr pkcs12 = std::move(std::get<Pkcs12Ptr>(decoded));
 
   const std::variant<vexolt::Pkcs12Contents, vexolt::Pkcs12Failure> opened =
-      vexolt::OpenPkcs12(pkcs12.get(), password);
+      vexolt::OpenPkcs12(pkcs12.get(), password, elements);
   if (const auto* failure = std::get_if<vexolt::Pkcs12Failure>(&opened)) {
     return FailureReply(*failure);
   }

@@ -1,5 +1,6 @@
 // The bounded reader against its oracle, OpenSSL's PKCS12_parse: the same outcome, key, certificate
-// and extra certificates in the same order, for bundles that OpenSSL's PKCS12_create writes.
+// and extra certificates in the same order, for bundles that OpenSSL's PKCS12_create writes with keys
+// of every kind that honest bundles hold.
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -7,6 +8,7 @@
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <variant>
@@ -14,6 +16,7 @@
 
 #include "bounded_pkcs12.h"
 #include "openssl_owners.h"
+#include "pkcs12_limits.h"
 
 namespace vexolt {
 namespace {
@@ -42,7 +45,20 @@ EvpPkeyPtr NewKey() {
   return EvpPkeyPtr(EVP_EC_gen("P-256"));
 }
 
-X509Ptr NewCertificate(EVP_PKEY* key, const char* common_name) {
+// A key of the kind |name| names (an OpenSSL key type) with the generation parameters |settings|.
+EvpPkeyPtr NewKeyOfKind(const char* name, const std::function<bool(EVP_PKEY_CTX*)>& settings) {
+  using ContextPtr = std::unique_ptr<EVP_PKEY_CTX, OpenSslDeleter<EVP_PKEY_CTX_free>>;
+  const ContextPtr context(EVP_PKEY_CTX_new_from_name(nullptr, name, nullptr));
+  EVP_PKEY* key = nullptr;
+  if (!context || EVP_PKEY_keygen_init(context.get()) != 1 || !settings(context.get()) ||
+      EVP_PKEY_generate(context.get(), &key) != 1) {
+    ADD_FAILURE() << "no " << name << " key";
+  }
+  return EvpPkeyPtr(key);
+}
+
+// Signed by |signer|: a key that cannot sign (Diffie-Hellman) has its certificate signed by another.
+X509Ptr NewCertificate(EVP_PKEY* key, const char* common_name, EVP_PKEY* signer = nullptr) {
   X509Ptr certificate(X509_new());
   EXPECT_TRUE(certificate);
   X509_set_version(certificate.get(), 2);
@@ -52,7 +68,10 @@ X509Ptr NewCertificate(EVP_PKEY* key, const char* common_name) {
                              reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
   X509_set_issuer_name(certificate.get(), X509_get_subject_name(certificate.get()));
   X509_set_pubkey(certificate.get(), key);
-  EXPECT_GT(X509_sign(certificate.get(), key, EVP_sha256()), 0);
+  EVP_PKEY* signing_key = signer ? signer : key;
+  // Ed25519 signs without a separate digest.
+  const EVP_MD* digest = EVP_PKEY_is_a(signing_key, "ED25519") ? nullptr : EVP_sha256();
+  EXPECT_GT(X509_sign(certificate.get(), signing_key, digest), 0);
   return certificate;
 }
 
@@ -101,6 +120,7 @@ Pkcs12Ptr MakeBundle(const Layout& layout) {
 }
 
 void ExpectSameAsPkcs12Parse(PKCS12* bundle, const char* password) {
+  ElementBudget elements;
   EVP_PKEY* key = nullptr;
   X509* certificate = nullptr;
   STACK_OF(X509)* extra = nullptr;
@@ -109,7 +129,7 @@ void ExpectSameAsPkcs12Parse(PKCS12* bundle, const char* password) {
   const X509Ptr owned_certificate(certificate);
   const CertificatesPtr owned_extra(extra);
 
-  const std::variant<Pkcs12Contents, Pkcs12Failure> opened = OpenPkcs12(bundle, password);
+  const std::variant<Pkcs12Contents, Pkcs12Failure> opened = OpenPkcs12(bundle, password, elements);
   ASSERT_EQ(parsed, std::holds_alternative<Pkcs12Contents>(opened));
   if (!parsed) {
     EXPECT_EQ(std::get<Pkcs12Failure>(opened), Pkcs12Failure::kNotOpened);
@@ -160,6 +180,59 @@ TEST(BoundedPkcs12Test, GivesWhatPkcs12ParseGives) {
       SCOPED_TRACE(password);
       ExpectSameAsPkcs12Parse(bundle.get(), password);
     }
+  }
+}
+
+TEST(BoundedPkcs12Test, GivesWhatPkcs12ParseGivesForEveryKindOfKey) {
+  const auto rsa_bits = [](int bits) {
+    return [bits](EVP_PKEY_CTX* context) { return EVP_PKEY_CTX_set_rsa_keygen_bits(context, bits) == 1; };
+  };
+  const auto group = [](const char* name) {
+    return [name](EVP_PKEY_CTX* context) { return EVP_PKEY_CTX_set_group_name(context, name) == 1; };
+  };
+  const auto nothing = [](EVP_PKEY_CTX*) { return true; };
+  struct Kind {
+    const char* label;
+    const char* type;
+    std::function<bool(EVP_PKEY_CTX*)> settings;
+  };
+  const Kind kinds[] = {
+      {"RSA 2048", "RSA", rsa_bits(2048)},
+      {"RSA 4096", "RSA", rsa_bits(4096)},
+      {"RSA, three primes", "RSA",
+       [](EVP_PKEY_CTX* context) {
+         return EVP_PKEY_CTX_set_rsa_keygen_bits(context, 2048) == 1 &&
+                EVP_PKEY_CTX_set_rsa_keygen_primes(context, 3) == 1;
+       }},
+      {"RSA-PSS 2048", "RSA-PSS", rsa_bits(2048)},
+      {"P-256", "EC", group("P-256")},
+      {"P-384", "EC", group("P-384")},
+      {"P-521", "EC", group("P-521")},
+      {"Ed25519", "ED25519", nothing},
+      {"Diffie-Hellman, PKCS #3 (ffdhe2048)", "DH", group("ffdhe2048")},
+      {"Diffie-Hellman, X9.42 (RFC 5114, 2048 and 256 bits)", "DHX", group("dh_2048_256")},
+  };
+  const EvpPkeyPtr signer = NewKey();
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.label);
+    const EvpPkeyPtr key = NewKeyOfKind(kind.type, kind.settings);
+    ASSERT_TRUE(key);
+    const X509Ptr leaf = NewCertificate(key.get(), "leaf", signer.get());
+    const X509Ptr other = NewCertificate(signer.get(), "other");
+    const CertificatesPtr others(sk_X509_new_null());
+    ASSERT_TRUE(others && sk_X509_push(others.get(), other.get()));
+    X509_up_ref(other.get());
+    const Pkcs12Ptr bundle(PKCS12_create("secret", "bundle", key.get(), leaf.get(), others.get(), 0, 0, 2048, 2048, 0));
+    ASSERT_TRUE(bundle);
+    for (const char* password : {"secret", "wrong"}) {
+      SCOPED_TRACE(password);
+      ExpectSameAsPkcs12Parse(bundle.get(), password);
+    }
+    // The bundle opens: the comparison above is between two readers that found the key.
+    ElementBudget elements;
+    const auto opened = OpenPkcs12(bundle.get(), "secret", elements);
+    ASSERT_TRUE(std::holds_alternative<Pkcs12Contents>(opened));
+    EXPECT_TRUE(std::get<Pkcs12Contents>(opened).certificate);
   }
 }
 
