@@ -5,23 +5,24 @@
 namespace vexolt {
 namespace {
 
-// Rounded up from digest_weights.txt; SHA-256's HMAC iteration is the unit by definition.
+// The median of the runs in digest_weights.txt, in whole thousandths rounded up; SHA-256's HMAC
+// iteration is the unit by definition.
 constexpr DigestWeight kDigestWeights[] = {
     // digest            HMAC   hash
-    {NID_md5, 1575, 787},
-    {NID_sha1, 970, 473},
-    {NID_sha224, 1005, 489},
-    {NID_sha256, 1000, 488},
-    {NID_sha384, 2605, 1273},
-    {NID_sha512, 2632, 1310},
-    {NID_sha512_224, 2603, 1257},
-    {NID_sha512_256, 2598, 1255},
-    {NID_sha3_224, 4970, 2399},
-    {NID_sha3_256, 4941, 2384},
-    {NID_sha3_384, 4972, 2376},
-    {NID_sha3_512, 4930, 2381},
-    {NID_blake2b512, 4491, 1312},
-    {NID_blake2s256, 3583, 1143},
+    {NID_md5, 1602, 794},
+    {NID_sha1, 996, 490},
+    {NID_sha224, 1036, 504},
+    {NID_sha256, 1000, 480},
+    {NID_sha384, 2631, 1260},
+    {NID_sha512, 2645, 1279},
+    {NID_sha512_224, 2617, 1270},
+    {NID_sha512_256, 2636, 1248},
+    {NID_sha3_224, 4995, 2350},
+    {NID_sha3_256, 4903, 2339},
+    {NID_sha3_384, 4838, 2305},
+    {NID_sha3_512, 4816, 2323},
+    {NID_blake2b512, 4420, 1332},
+    {NID_blake2s256, 3534, 1140},
 };
 
 }  // namespace

@@ -7,9 +7,9 @@
 //
 // The weights are measured on the development machine by vexolt_derivation_weights
 // (test/benchmark/), which prints each digest's median CPU time in OpenSSL's own PBKDF2 and PKCS#12
-// key derivation as a ratio to PBKDF2 with HMAC-SHA-256; its output is kept in digest_weights.txt
-// beside this file, and the table holds those figures rounded up. Re-measure and update both when a
-// digest is added or OpenSSL's implementation changes.
+// key derivation as a ratio to PBKDF2 with HMAC-SHA-256; its runs are kept in digest_weights.txt
+// beside this file, and the table holds their median. Re-measure and update both when a digest is
+// added or OpenSSL's implementation changes.
 
 #include <cstdint>
 #include <span>

@@ -3,8 +3,8 @@
 // output; PBKDF1 runs the same loop), as a ratio to one iteration of PBKDF2 with HMAC-SHA-256. Each
 // derivation runs kIterations iterations for one digest output, so that the fixed cost of setting it
 // up is negligible; repetitions are interleaved at random and the medians of CPU time compared.
-// Prints the measured weights beside the table's, in thousandths of a unit; the table holds them
-// rounded up (digest_weights.txt keeps the run it was taken from).
+// Prints the measured weights beside the table's, in thousandths of a unit, rounded up; the table holds
+// the median of the runs kept in digest_weights.txt.
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
