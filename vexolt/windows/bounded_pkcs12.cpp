@@ -60,7 +60,7 @@ class BundleReader {
 
   PKCS12* bundle_;
   ElementBudget& elements_;
-  IterationBudget budget_;
+  WorkBudget budget_;
   ItemCount certificate_count_{kMaxCertificates};
   ItemCount key_count_{kMaxKeys};
   EvpPkeyPtr key_;
@@ -71,7 +71,7 @@ Failure BundleReader::Charge(const DerivationWork& work) {
   if (!work.supported) {
     return Pkcs12Failure::kUnsupportedProtection;
   }
-  if (!budget_.Charge(work.iterations)) {
+  if (!budget_.Charge(work.units)) {
     return Pkcs12Failure::kTooMuchWork;
   }
   return std::nullopt;

@@ -30,7 +30,7 @@ enum class Pkcs12Failure {
   kNotOpened,
   // An algorithm that this OpenSSL lacks, or one whose work we do not bound (see derivation_work.h).
   kUnsupportedProtection,
-  // Iterations past kMaxIterationsPerDerivation or kMaxIterationsPerRequest.
+  // Work past kMaxUnitsPerDerivation or kMaxUnitsPerRequest.
   kTooMuchWork,
   kTooManyCertificates,
   kTooManyKeys,

@@ -6,68 +6,90 @@
 
 #include <limits>
 
+#include "digest_weights.h"
 #include "openssl_owners.h"
 
 namespace vexolt {
 namespace {
 
+constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
 constexpr DerivationWork kUnsupported{false, 0};
 constexpr DerivationWork kRefusedByOpenSsl{true, 0};
 
-bool AllowedDigest(int digest_nid) {
-  switch (digest_nid) {
-    case NID_md5:
-    case NID_sha1:
-    case NID_sha224:
-    case NID_sha256:
-    case NID_sha384:
-    case NID_sha512:
-    case NID_sha512_224:
-    case NID_sha512_256:
-    case NID_sha3_224:
-    case NID_sha3_256:
-    case NID_sha3_384:
-    case NID_sha3_512:
-      return true;
-    default:
-      return false;
-  }
+// |a| × |b| for values of at least 0, the largest value when it does not fit.
+std::int64_t SaturatingProduct(std::int64_t a, std::int64_t b) {
+  return a != 0 && b > kLargest / a ? kLargest : a * b;
 }
 
-// The digest of an HMAC identifier (hmacWithSHA256 and the like), by OpenSSL's own table.
-bool AllowedHmac(const X509_ALGOR* hmac) {
-  int digest_nid = NID_undef;
-  const int hmac_nid = hmac ? OBJ_obj2nid(hmac->algorithm) : NID_hmacWithSHA1;
-  return EVP_PBE_find(EVP_PBE_TYPE_PRF, hmac_nid, nullptr, &digest_nid, nullptr) == 1 &&
-         AllowedDigest(digest_nid);
+// Runs of a derivation with a digest of |digest_size| bytes for |length| bytes of output.
+std::int64_t Runs(std::int64_t length, int digest_size) {
+  return length <= 0 ? 0 : length / digest_size + (length % digest_size != 0);
 }
 
-// An absent count is 1, as OpenSSL reads it.
-std::int64_t Iterations(const ASN1_INTEGER* count) {
+// A count or a length: absent is 1, as OpenSSL reads an iteration count; too large to read is the
+// largest value.
+std::int64_t Count(const ASN1_INTEGER* count) {
   if (!count) {
     return 1;
   }
   std::int64_t value = 0;
   if (ASN1_INTEGER_get_int64(&value, count) != 1) {
-    return std::numeric_limits<std::int64_t>::max();
+    return kLargest;
   }
   return value;
 }
 
-DerivationWork Pbkdf2Work(const ASN1_TYPE* parameter) {
-  const Pbkdf2ParamPtr params(
-      static_cast<PBKDF2PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), parameter)));
-  if (!params) {
-    return kRefusedByOpenSsl;
-  }
-  if (!AllowedHmac(params->prf)) {
-    return kUnsupported;
-  }
-  return DerivationWork{true, Iterations(params->iter)};
+// |runs| passes of |iterations| at |weight| thousandths of a unit each; a count below 1 and a
+// derivation of nothing still cost one iteration.
+DerivationWork Priced(std::int64_t iterations, std::int64_t runs, std::int64_t weight) {
+  const std::int64_t thousandths =
+      SaturatingProduct(SaturatingProduct(iterations < 1 ? 1 : iterations, runs < 1 ? 1 : runs), weight);
+  return DerivationWork{true, thousandths / kWeightScale + (thousandths % kWeightScale != 0)};
 }
 
-// RFC 9579: the MAC key comes from PBKDF2 with the count inside the identifier; the MacData count is
-// not used.
+// The output size of a digest that has a weight; 0 when this OpenSSL does not know it.
+int DigestSize(int digest_nid) {
+  const EVP_MD* digest = EVP_get_digestbynid(digest_nid);
+  return digest ? EVP_MD_get_size(digest) : 0;
+}
+
+// The digest of an HMAC identifier (hmacWithSHA256 and the like), by OpenSSL's own table; an absent
+// identifier is HMAC-SHA-1, as in PBKDF2's default. NID_undef when OpenSSL has none.
+int HmacDigest(const X509_ALGOR* hmac) {
+  int digest_nid = NID_undef;
+  const int hmac_nid = hmac ? OBJ_obj2nid(hmac->algorithm) : NID_hmacWithSHA1;
+  if (EVP_PBE_find(EVP_PBE_TYPE_PRF, hmac_nid, nullptr, &digest_nid, nullptr) != 1) {
+    return NID_undef;
+  }
+  return digest_nid;
+}
+
+Pbkdf2ParamPtr UnpackPbkdf2(const ASN1_TYPE* parameter) {
+  return Pbkdf2ParamPtr(
+      static_cast<PBKDF2PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), parameter)));
+}
+
+// PBKDF2 for |key_length| bytes.
+DerivationWork Pbkdf2Work(const PBKDF2PARAM& params, std::int64_t key_length) {
+  const int digest_nid = HmacDigest(params.prf);
+  const DigestWeight* weight = FindDigestWeight(digest_nid);
+  const int digest_size = DigestSize(digest_nid);
+  if (!weight || digest_size <= 0) {
+    return kUnsupported;
+  }
+  return Priced(Count(params.iter), Runs(key_length, digest_size), weight->hmac_iteration);
+}
+
+// The key length of the cipher that PBES2 names; OpenSSL derives exactly that many bytes (a cipher
+// with parameters of its own, such as RC2, only ever shortens it). The longest key of any cipher when
+// the identifier names none that this OpenSSL knows.
+std::int64_t Pbes2KeyLength(const X509_ALGOR* encryption) {
+  const EVP_CIPHER* cipher = encryption ? EVP_get_cipherbyobj(encryption->algorithm) : nullptr;
+  return cipher ? EVP_CIPHER_get_key_length(cipher) : EVP_MAX_KEY_LENGTH;
+}
+
+// RFC 9579: the MAC key comes from PBKDF2 with the count and the key length inside the identifier;
+// the MacData count is not used. OpenSSL refuses an absent key length before deriving.
 DerivationWork Pbmac1Work(const ASN1_TYPE* parameter) {
   const Pbmac1ParamPtr params(
       static_cast<PBMAC1PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBMAC1PARAM), parameter)));
@@ -75,10 +97,42 @@ DerivationWork Pbmac1Work(const ASN1_TYPE* parameter) {
     return kRefusedByOpenSsl;
   }
   if (OBJ_obj2nid(params->keyDerivationFunc->algorithm) != NID_id_pbkdf2 ||
-      !AllowedHmac(params->messageAuthScheme)) {
+      !FindDigestWeight(HmacDigest(params->messageAuthScheme))) {
     return kUnsupported;
   }
-  return Pbkdf2Work(params->keyDerivationFunc->parameter);
+  const Pbkdf2ParamPtr kdf = UnpackPbkdf2(params->keyDerivationFunc->parameter);
+  if (!kdf || !kdf->keylength) {
+    return kRefusedByOpenSsl;
+  }
+  return Pbkdf2Work(*kdf, Count(kdf->keylength));
+}
+
+// The PKCS#12 schemes of RFC 7292 appendix C: the PKCS#12 key derivation with SHA-1, run for the key
+// and then for the IV. The PKCS#5 v1 schemes derive key and IV together with PBKDF1 in one run.
+bool IsPkcs12Scheme(int scheme_nid) {
+  switch (scheme_nid) {
+    case NID_pbe_WithSHA1And128BitRC4:
+    case NID_pbe_WithSHA1And40BitRC4:
+    case NID_pbe_WithSHA1And3_Key_TripleDES_CBC:
+    case NID_pbe_WithSHA1And2_Key_TripleDES_CBC:
+    case NID_pbe_WithSHA1And128BitRC2_CBC:
+    case NID_pbe_WithSHA1And40BitRC2_CBC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Runs of a fixed-digest scheme: per item for the PKCS#12 schemes, with the longest key and IV of any
+// cipher when this OpenSSL lacks the scheme's cipher.
+std::int64_t FixedSchemeRuns(int scheme_nid, int cipher_nid, int digest_size) {
+  if (!IsPkcs12Scheme(scheme_nid)) {
+    return 1;
+  }
+  const EVP_CIPHER* cipher = EVP_get_cipherbynid(cipher_nid);
+  const std::int64_t key_length = cipher ? EVP_CIPHER_get_key_length(cipher) : EVP_MAX_KEY_LENGTH;
+  const std::int64_t iv_length = cipher ? EVP_CIPHER_get_iv_length(cipher) : EVP_MAX_IV_LENGTH;
+  return Runs(key_length, digest_size) + Runs(iv_length, digest_size);
 }
 
 }  // namespace
@@ -94,12 +148,21 @@ DerivationWork DecryptionWork(const X509_ALGOR* algorithm) {
     if (OBJ_obj2nid(params->keyfunc->algorithm) != NID_id_pbkdf2) {
       return kUnsupported;
     }
-    return Pbkdf2Work(params->keyfunc->parameter);
+    const Pbkdf2ParamPtr kdf = UnpackPbkdf2(params->keyfunc->parameter);
+    if (!kdf) {
+      return kRefusedByOpenSsl;
+    }
+    return Pbkdf2Work(*kdf, Pbes2KeyLength(params->encryption));
   }
   // The PKCS#12 and PKCS#5 v1 schemes: a fixed digest and cipher per identifier.
+  int cipher_nid = NID_undef;
   int digest_nid = NID_undef;
-  if (EVP_PBE_find(EVP_PBE_TYPE_OUTER, scheme_nid, nullptr, &digest_nid, nullptr) != 1 ||
-      !AllowedDigest(digest_nid)) {
+  if (EVP_PBE_find(EVP_PBE_TYPE_OUTER, scheme_nid, &cipher_nid, &digest_nid, nullptr) != 1) {
+    return kUnsupported;
+  }
+  const DigestWeight* weight = FindDigestWeight(digest_nid);
+  const int digest_size = DigestSize(digest_nid);
+  if (!weight || digest_size <= 0) {
     return kUnsupported;
   }
   const PbeParamPtr params(
@@ -107,7 +170,8 @@ DerivationWork DecryptionWork(const X509_ALGOR* algorithm) {
   if (!params) {
     return kRefusedByOpenSsl;
   }
-  return DerivationWork{true, Iterations(params->iter)};
+  return Priced(Count(params->iter), FixedSchemeRuns(scheme_nid, cipher_nid, digest_size),
+                weight->hash_iteration);
 }
 
 DerivationWork MacWork(const PKCS12* bundle) {
@@ -121,11 +185,12 @@ DerivationWork MacWork(const PKCS12* bundle) {
   if (nid == NID_pbmac1) {
     return Pbmac1Work(algorithm->parameter);
   }
-  // The PKCS#12 key derivation runs the MAC's own digest.
-  if (!AllowedDigest(nid)) {
+  // The PKCS#12 key derivation runs the MAC's own digest, for a key of its output size: one run.
+  const DigestWeight* weight = FindDigestWeight(nid);
+  if (!weight || DigestSize(nid) <= 0) {
     return kUnsupported;
   }
-  return DerivationWork{true, Iterations(count)};
+  return Priced(Count(count), 1, weight->hash_iteration);
 }
 
 }  // namespace vexolt

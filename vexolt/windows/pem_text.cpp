@@ -28,11 +28,8 @@ std::optional<std::string> CertificatePem(X509* certificate) {
   return CapturePem([certificate](BIO* buffer) { return PEM_write_bio_X509(buffer, certificate) == 1; });
 }
 
-std::optional<std::string> ChainPem(X509* certificate, const STACK_OF(X509)* extra_certificates) {
-  return CapturePem([certificate, extra_certificates](BIO* buffer) {
-    if (PEM_write_bio_X509(buffer, certificate) != 1) {
-      return false;
-    }
+std::optional<std::string> ChainPem(const std::string& certificate_pem, const STACK_OF(X509)* extra_certificates) {
+  std::optional<std::string> extras = CapturePem([extra_certificates](BIO* buffer) {
     for (int index = 0; index < sk_X509_num(extra_certificates); ++index) {
       if (PEM_write_bio_X509(buffer, sk_X509_value(extra_certificates, index)) != 1) {
         return false;
@@ -40,6 +37,11 @@ std::optional<std::string> ChainPem(X509* certificate, const STACK_OF(X509)* ext
     }
     return true;
   });
+  if (!extras) {
+    return std::nullopt;
+  }
+  extras->insert(0, certificate_pem);
+  return extras;
 }
 
 std::optional<std::string> PrivateKeyPem(EVP_PKEY* key) {

@@ -14,8 +14,9 @@ namespace vexolt {
 
 std::optional<std::string> CertificatePem(X509* certificate);
 
-// The certificate's block, then one block per extra certificate in the stack's order (null: none).
-std::optional<std::string> ChainPem(X509* certificate, const STACK_OF(X509)* extra_certificates);
+// The certificate's block (|certificate_pem|, as CertificatePem wrote it: a request writes it once for
+// both texts), then one block per extra certificate in the stack's order (null: none).
+std::optional<std::string> ChainPem(const std::string& certificate_pem, const STACK_OF(X509)* extra_certificates);
 
 // Unencrypted, whatever password opened the bundle.
 std::optional<std::string> PrivateKeyPem(EVP_PKEY* key);

@@ -5,8 +5,6 @@
 #include <openssl/objects.h>
 #include <openssl/pkcs12.h>
 
-#include <cstddef>
-#include <vector>
 
 #include "asn1_element_count.h"
 #include "asn1_shape.h"
@@ -55,24 +53,6 @@ bool DecodesCertificates(const ContentInfoShape* content) {
   }
 }
 
-// At most kMaxBundleBytes + 1 bytes, which tells a file that is too large.
-bool ReadAll(BIO* file, std::vector<unsigned char>& bytes) {
-  constexpr std::size_t kChunk = 64 * 1024;
-  // Reserved once: growing by doubling would hold twice the bundle, and three times while it moves.
-  // Pages that are never written take no memory.
-  bytes.reserve(kMaxBundleBytes + kChunk);
-  while (bytes.size() <= kMaxBundleBytes) {
-    const std::size_t used = bytes.size();
-    bytes.resize(used + kChunk);
-    const int read = BIO_read(file, bytes.data() + used, static_cast<int>(kChunk));
-    bytes.resize(used + static_cast<std::size_t>(read > 0 ? read : 0));
-    if (read <= 0) {
-      return read == 0;
-    }
-  }
-  return true;
-}
-
 // The list of safes in the content of the bundle's authenticated safe, when that holds data.
 std::variant<bool, Pkcs12Failure> CheckSafes(const ContentInfoShape* authenticated_safe, ElementBudget& elements) {
   const ASN1_TYPE* content = authenticated_safe->content;
@@ -102,9 +82,8 @@ std::variant<bool, Pkcs12Failure> CheckSafes(const ContentInfoShape* authenticat
 
 }  // namespace
 
-std::variant<Pkcs12Ptr, Pkcs12Failure> DecodePkcs12(BIO* file, ElementBudget& elements) {
-  std::vector<unsigned char> bytes;
-  if (!ReadAll(file, bytes) || bytes.empty()) {
+std::variant<Pkcs12Ptr, Pkcs12Failure> DecodePkcs12(std::span<const std::uint8_t> bytes, ElementBudget& elements) {
+  if (bytes.empty()) {
     return Pkcs12Failure::kNotPkcs12;
   }
   if (bytes.size() > kMaxBundleBytes) {

@@ -2,9 +2,9 @@
 
 namespace vexolt {
 
-bool IterationBudget::Charge(std::int64_t iterations) {
-  const std::int64_t cost = iterations < 1 ? 1 : iterations;
-  if (cost > kMaxIterationsPerDerivation || cost > kMaxIterationsPerRequest - spent_) {
+bool WorkBudget::Charge(std::int64_t units) {
+  const std::int64_t cost = units < 1 ? 1 : units;
+  if (cost > kMaxUnitsPerDerivation || cost > kMaxUnitsPerRequest - spent_) {
     return false;
   }
   spent_ += cost;

@@ -5,16 +5,19 @@
 // and sizes, and the request runs on the UI thread, so every bundle is treated as hostile: work and
 // memory are bounded before they are spent. Real exporters use 2,000 to 600,000 iterations and write
 // bundles of a few KB with a handful of certificates.
+//
+// Work is counted in units of one PBKDF2 iteration with HMAC-SHA-256; derivation_work.h prices a
+// derivation in them from its digest, its count and the length of what it derives.
 
 #include <cstddef>
 #include <cstdint>
 
 namespace vexolt {
 
-// Iterations of one key derivation or one MAC check (one password attempt each).
-inline constexpr std::int64_t kMaxIterationsPerDerivation = 1'000'000;
-// Iterations of every derivation and MAC check of one request together.
-inline constexpr std::int64_t kMaxIterationsPerRequest = 4'000'000;
+// Units of one decryption's key derivation or one MAC check (one password attempt each).
+inline constexpr std::int64_t kMaxUnitsPerDerivation = 1'000'000;
+// Units of every derivation and MAC check of one request together.
+inline constexpr std::int64_t kMaxUnitsPerRequest = 4'000'000;
 // Bytes of one bundle; checked before the scratch file is written.
 inline constexpr std::size_t kMaxBundleBytes = 4 * 1024 * 1024;
 inline constexpr int kMaxCertificates = 1'000;
@@ -32,12 +35,12 @@ inline constexpr int kMaxRsaPrimes = 5;
 // The modulus p of DSA and Diffie-Hellman keys.
 inline constexpr int kMaxFiniteFieldModulusBits = 10'000;
 
-// The iterations that one request has been allowed so far.
-class IterationBudget {
+// The units of work that one request has been allowed so far.
+class WorkBudget {
  public:
-  // Adds one derivation or MAC check of |iterations| (at most 1 counts as 1) and gives true; gives
-  // false and adds nothing when it alone, or the request's total with it, would pass the limits.
-  bool Charge(std::int64_t iterations);
+  // Adds one derivation or MAC check of |units| (at most 1 counts as 1) and gives true; gives false
+  // and adds nothing when it alone, or the request's total with it, would pass the limits.
+  bool Charge(std::int64_t units);
 
   std::int64_t spent() const { return spent_; }
 

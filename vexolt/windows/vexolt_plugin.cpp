@@ -9,7 +9,6 @@
 #include <flutter/method_result.h>
 #include <flutter/plugin_registrar_windows.h>
 #include <flutter/standard_method_codec.h>
-#include <openssl/bio.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -63,7 +62,6 @@ using flutter::EncodableMap;
 using flutter::EncodableValue;
 using CertificateResult = flutter::MethodResult<EncodableValue>;
 using vexolt::Asn1TimeToSeconds;
-using vexolt::BioPtr;
 using vexolt::Pkcs12Ptr;
 using vexolt::ProviderPtr;
 
@@ -159,13 +157,10 @@ Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
   if (!WriteScratchFile(bundle)) {
     return ErrorReply{kCertificateErrorCode, kUnreadableFileMessage};
   }
-  BioPtr reader(BIO_new_file(kCertificateScratchFileName, "rb"));
-  if (!reader) {
-    return ErrorReply{kCertificateErrorCode, kUnreadableFileMessage};
-  }
+  // The file now holds exactly these bytes: they are decoded from memory rather than read back, which
+  // would cost four more system calls and a copy on every request.
   vexolt::ElementBudget elements;
-  std::variant<Pkcs12Ptr, vexolt::Pkcs12Failure> decoded = vexolt::DecodePkcs12(reader.get(), elements);
-  reader.reset();
+  std::variant<Pkcs12Ptr, vexolt::Pkcs12Failure> decoded = vexolt::DecodePkcs12(bundle, elements);
   if (const auto* failure = std::get_if<vexolt::Pkcs12Failure>(&decoded)) {
     return FailureReply(*failure);
   }
@@ -189,7 +184,8 @@ Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
   EncodableMap fields;
   fields.emplace(EncodableValue("subject"), EncodableValue(vexolt::SubjectCommonName(leaf)));
   std::optional<std::string> certificate_pem = vexolt::CertificatePem(leaf);
-  std::optional<std::string> chain_pem = vexolt::ChainPem(leaf, extra_certificates);
+  std::optional<std::string> chain_pem =
+      certificate_pem ? vexolt::ChainPem(*certificate_pem, extra_certificates) : std::nullopt;
   if (!certificate_pem || !chain_pem) {
     return ErrorReply{kCertificateErrorCode, kUnwritableCertificateMessage};
   }

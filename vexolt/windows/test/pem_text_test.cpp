@@ -89,9 +89,9 @@ TEST_F(PemTextTest, ChainIsTheCertificateThenTheExtrasInStackOrder) {
   const std::optional<std::string> one = vexolt::CertificatePem(extra_one_.get());
   const std::optional<std::string> other = vexolt::CertificatePem(extra_two_.get());
   ASSERT_TRUE(leaf && one && other);
-  EXPECT_EQ(vexolt::ChainPem(leaf_.get(), nullptr), leaf);
-  EXPECT_EQ(vexolt::ChainPem(leaf_.get(), none.get()), leaf);
-  EXPECT_EQ(vexolt::ChainPem(leaf_.get(), two.get()), *leaf + *one + *other);
+  EXPECT_EQ(vexolt::ChainPem(*leaf, nullptr), leaf);
+  EXPECT_EQ(vexolt::ChainPem(*leaf, none.get()), leaf);
+  EXPECT_EQ(vexolt::ChainPem(*leaf, two.get()), *leaf + *one + *other);
 }
 
 TEST_F(PemTextTest, PrivateKeyIsUnencryptedAndReadsBackAsTheKey) {
@@ -117,9 +117,10 @@ TEST_F(PemTextTest, WhatOpenSslCannotWriteGivesNoText) {
   ASSERT_GT(sk_X509_push(good_then_empty.get(), X509_dup(extra_one_.get())), 0);
   ASSERT_GT(sk_X509_push(good_then_empty.get(), X509_new()), 0);
 
+  const std::optional<std::string> leaf = vexolt::CertificatePem(leaf_.get());
+  ASSERT_TRUE(leaf);
   EXPECT_EQ(vexolt::CertificatePem(empty_certificate.get()), std::nullopt);
-  EXPECT_EQ(vexolt::ChainPem(empty_certificate.get(), nullptr), std::nullopt);
-  EXPECT_EQ(vexolt::ChainPem(leaf_.get(), good_then_empty.get()), std::nullopt);
+  EXPECT_EQ(vexolt::ChainPem(*leaf, good_then_empty.get()), std::nullopt);
   EXPECT_EQ(vexolt::PrivateKeyPem(empty_key.get()), std::nullopt);
 }
 

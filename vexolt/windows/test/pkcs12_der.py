@@ -29,9 +29,12 @@ SCRYPT = "1.3.6.1.4.1.11591.4.11"
 AES_256_CBC = "2.16.840.1.101.3.4.1.42"
 # An arc beside AES-256's modes that names no algorithm: the same length as AES_256_CBC.
 UNKNOWN_CIPHER = "2.16.840.1.101.3.4.1.99"
-HMAC_WITH = {"sha1": "1.2.840.113549.2.7", "sha256": "1.2.840.113549.2.9", "sha512": "1.2.840.113549.2.11"}
+HMAC_WITH = {"md5": "1.2.840.113549.2.6", "sha1": "1.2.840.113549.2.7", "sha256": "1.2.840.113549.2.9",
+             "sha512": "1.2.840.113549.2.11", "sha3_224": "2.16.840.1.101.3.4.2.13"}
 HMAC_GOST_2012_512 = "1.2.643.7.1.1.4.2"
-DIGEST = {"sha1": "1.3.14.3.2.26", "sha256": "2.16.840.1.101.3.4.2.1", "sha512": "2.16.840.1.101.3.4.2.3"}
+DIGEST = {"sha1": "1.3.14.3.2.26", "sha256": "2.16.840.1.101.3.4.2.1", "sha512": "2.16.840.1.101.3.4.2.3",
+          "blake2b": "1.3.6.1.4.1.1722.12.2.1.16"}
+PBE_SHA1_3DES = "1.2.840.113549.1.12.1.3"
 WHIRLPOOL = "1.0.10118.3.0.55"
 
 
@@ -130,6 +133,27 @@ class Pbes2:
         return encryptor.update(padded) + encryptor.finalize()
 
 
+class Pkcs12TripleDes:
+    """pbeWithSHAAnd3-KeyTripleDES-CBC (RFC 7292 appendix C): the PKCS#12 KDF with SHA-1 derives the
+    24-byte key and then the 8-byte IV. |password| None is "no password"."""
+
+    def __init__(self, password, iterations):
+        salt = os.urandom(8)
+        self.identifier = algorithm(PBE_SHA1_3DES, sequence(octets(salt), integer(iterations)))
+        self.key = pkcs12_kdf("sha1", password, salt, 1, iterations, 24)
+        self.iv = pkcs12_kdf("sha1", password, salt, 2, iterations, 8)
+
+    def encrypt(self, plaintext):
+        try:
+            from cryptography.hazmat.decrepit.ciphers.algorithms import TripleDES
+        except ImportError:  # releases before the algorithm moved
+            TripleDES = algorithms.TripleDES
+        padder = padding.PKCS7(64).padder()
+        padded = padder.update(plaintext) + padder.finalize()
+        encryptor = Cipher(TripleDES(self.key), modes.CBC(self.iv)).encryptor()
+        return encryptor.update(padded) + encryptor.finalize()
+
+
 # --- Bags, safes, the bundle -----------------------------------------------------------------------
 
 
@@ -197,11 +221,13 @@ class Mac:
 class Pbmac1Mac:
     """MacData with a PBMAC1 identifier (RFC 9579): the MAC key comes from PBKDF2 with the parameters
     in the identifier, and MacData's own count and salt are not used. With |password| given (None: "no
-    password") the MAC is computed; otherwise it is a placeholder."""
+    password") the MAC is computed; otherwise it is a placeholder. The MAC key is |key_length| bytes, by
+    default the HMAC digest's output size."""
 
     def __init__(self, iterations=2048, prf="sha256", hmac_digest="sha256", password=None, compute=True,
-                 mac_data_iterations=1, prf_identifier=None, hmac_identifier=None):
+                 mac_data_iterations=1, prf_identifier=None, hmac_identifier=None, key_length=None):
         self.iterations = iterations
+        self.key_length = key_length
         self.prf = prf
         self.hmac_digest = hmac_digest
         self.password = password
@@ -212,7 +238,7 @@ class Pbmac1Mac:
 
     def encode(self, authenticated):
         salt = os.urandom(16)
-        size = hashlib.new(self.hmac_digest).digest_size
+        size = self.key_length or hashlib.new(self.hmac_digest).digest_size
         kdf = sequence(octets(salt), integer(self.iterations), integer(size),
                        algorithm(self.prf_identifier or HMAC_WITH[self.prf]))
         identifier = algorithm(PBMAC1, sequence(

@@ -21,16 +21,16 @@ namespace {
 
 using AlgorithmPtr = std::unique_ptr<X509_ALGOR, OpenSslDeleter<X509_ALGOR_free>>;
 
-TEST(IterationBudgetTest, AllowsEachDerivationUpToItsLimit) {
-  IterationBudget budget;
+TEST(WorkBudgetTest, AllowsEachDerivationUpToItsLimit) {
+  WorkBudget budget;
   EXPECT_TRUE(budget.Charge(1'000'000));
   EXPECT_FALSE(budget.Charge(1'000'001));
   EXPECT_FALSE(budget.Charge(std::numeric_limits<std::int64_t>::max()));
   EXPECT_EQ(budget.spent(), 1'000'000);
 }
 
-TEST(IterationBudgetTest, AllowsTheRequestUpToItsLimitAndNoMore) {
-  IterationBudget budget;
+TEST(WorkBudgetTest, AllowsTheRequestUpToItsLimitAndNoMore) {
+  WorkBudget budget;
   for (int run = 0; run < 6; ++run) {
     EXPECT_TRUE(budget.Charge(600'000)) << run;
   }
@@ -40,8 +40,8 @@ TEST(IterationBudgetTest, AllowsTheRequestUpToItsLimitAndNoMore) {
   EXPECT_EQ(budget.spent(), 4'000'000);
 }
 
-TEST(IterationBudgetTest, RefusedChargeAddsNothing) {
-  IterationBudget budget;
+TEST(WorkBudgetTest, RefusedChargeAddsNothing) {
+  WorkBudget budget;
   for (int run = 0; run < 4; ++run) {
     EXPECT_TRUE(budget.Charge(900'000)) << run;
   }
@@ -51,8 +51,8 @@ TEST(IterationBudgetTest, RefusedChargeAddsNothing) {
   EXPECT_EQ(budget.spent(), 4'000'000);
 }
 
-TEST(IterationBudgetTest, CountsBelowOneCostOneIteration) {
-  IterationBudget budget;
+TEST(WorkBudgetTest, CountsBelowOneCostOneUnit) {
+  WorkBudget budget;
   EXPECT_TRUE(budget.Charge(0));
   EXPECT_TRUE(budget.Charge(-5));
   EXPECT_TRUE(budget.Charge(std::numeric_limits<std::int64_t>::min()));
@@ -69,9 +69,9 @@ TEST(ItemCountTest, AllowsTheLimitAndRefusesTheNext) {
 
 unsigned char kSalt[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 
-// PBES2 with PBKDF2 as OpenSSL writes it for AES-256-CBC.
-AlgorithmPtr Pbes2(int iterations, int prf_nid) {
-  return AlgorithmPtr(PKCS5_pbe2_set_iv(EVP_aes_256_cbc(), iterations, kSalt, sizeof kSalt, nullptr, prf_nid));
+// PBES2 with PBKDF2 as OpenSSL writes it for |cipher|.
+AlgorithmPtr Pbes2(int iterations, int prf_nid, const EVP_CIPHER* cipher = EVP_aes_256_cbc()) {
+  return AlgorithmPtr(PKCS5_pbe2_set_iv(cipher, iterations, kSalt, sizeof kSalt, nullptr, prf_nid));
 }
 
 // A PKCS#12 or PKCS#5 v1 scheme as OpenSSL writes it.
@@ -79,50 +79,104 @@ AlgorithmPtr Pbe(int scheme_nid, int iterations) {
   return AlgorithmPtr(PKCS5_pbe_set(scheme_nid, iterations, kSalt, sizeof kSalt));
 }
 
-void ExpectWork(const AlgorithmPtr& algorithm, bool supported, std::int64_t iterations) {
+void ExpectUnsupported(const AlgorithmPtr& algorithm) {
   ASSERT_TRUE(algorithm);
-  const DerivationWork work = DecryptionWork(algorithm.get());
-  EXPECT_EQ(work.supported, supported);
-  if (supported) {
-    EXPECT_EQ(work.iterations, iterations);
-  }
+  EXPECT_FALSE(DecryptionWork(algorithm.get()).supported);
 }
 
-TEST(DecryptionWorkTest, Pbkdf2ReadsItsCountForEveryAllowedPrf) {
-  for (const int prf : {NID_hmacWithSHA1, NID_hmacWithSHA224, NID_hmacWithSHA256, NID_hmacWithSHA384,
-                        NID_hmacWithSHA512, NID_hmacWithSHA512_224, NID_hmacWithSHA512_256, NID_hmacWithMD5}) {
-    SCOPED_TRACE(OBJ_nid2sn(prf));
-    ExpectWork(Pbes2(600'000, prf), true, 600'000);
+// The units of a supported decryption; -1 when it is not supported.
+std::int64_t Units(const AlgorithmPtr& algorithm) {
+  EXPECT_TRUE(algorithm);
+  if (!algorithm) {
+    return -1;
   }
-  ExpectWork(Pbes2(2'147'483'647, NID_hmacWithSHA256), true, 2'147'483'647);
+  const DerivationWork work = DecryptionWork(algorithm.get());
+  EXPECT_TRUE(work.supported);
+  return work.supported ? work.units : -1;
+}
+
+// The unit itself: PBKDF2-HMAC-SHA-256 for AES-256's 32-byte key, one SHA-256 output.
+TEST(DecryptionWorkTest, Pbkdf2WithSha256ForA32ByteKeyCostsItsCount) {
+  EXPECT_EQ(Units(Pbes2(600'000, NID_hmacWithSHA256)), 600'000);
+  EXPECT_EQ(Units(Pbes2(2'147'483'647, NID_hmacWithSHA256)), 2'147'483'647);
+  EXPECT_EQ(Units(Pbes2(1, NID_hmacWithSHA256)), 1);
+}
+
+// PBKDF2 runs once per output-sized block of the key: AES-128's 16-byte key is one block for every
+// PRF, AES-256's 32 bytes are two for the PRFs whose digest is shorter (the published output sizes).
+TEST(DecryptionWorkTest, Pbkdf2CostsOneRunPerBlockOfTheKey) {
+  const struct {
+    int prf;
+    int blocks_for_32_bytes;
+  } cases[] = {
+      {NID_hmacWithMD5, 2},         // 16 bytes
+      {NID_hmacWithSHA1, 2},        // 20
+      {NID_hmacWithSHA224, 2},      // 28
+      {NID_hmacWithSHA512_224, 2},  // 28
+      {NID_hmac_sha3_224, 2},       // 28
+      {NID_hmacWithSHA256, 1},      // 32
+      {NID_hmacWithSHA512_256, 1},  // 32
+      {NID_hmac_sha3_256, 1},       // 32
+      {NID_hmacWithSHA384, 1},      // 48
+      {NID_hmac_sha3_384, 1},       // 48
+      {NID_hmacWithSHA512, 1},      // 64
+      {NID_hmac_sha3_512, 1},       // 64
+  };
+  for (const auto& [prf, blocks] : cases) {
+    SCOPED_TRACE(OBJ_nid2sn(prf));
+    // A count of thousands, so that no price is rounded.
+    const std::int64_t one_block = Units(Pbes2(600'000, prf, EVP_aes_128_cbc()));
+    EXPECT_GT(one_block, 0);
+    EXPECT_EQ(Units(Pbes2(600'000, prf)), blocks * one_block);
+    EXPECT_EQ(Units(Pbes2(1'200'000, prf, EVP_aes_128_cbc())), 2 * one_block);
+  }
 }
 
 TEST(DecryptionWorkTest, Pbkdf2WithAnotherPrfIsUnsupported) {
   for (const int prf : {NID_id_tc26_hmac_gost_3411_2012_512, NID_id_HMACGostR3411_94}) {
     SCOPED_TRACE(OBJ_nid2sn(prf));
-    ExpectWork(Pbes2(2048, prf), false, 0);
+    ExpectUnsupported(Pbes2(2048, prf));
   }
 }
 
 TEST(DecryptionWorkTest, ScryptIsUnsupported) {
-  ExpectWork(AlgorithmPtr(PKCS5_pbe2_set_scrypt(EVP_aes_256_cbc(), kSalt, sizeof kSalt, nullptr, 16384, 8, 1)),
-             false, 0);
+  ExpectUnsupported(
+      AlgorithmPtr(PKCS5_pbe2_set_scrypt(EVP_aes_256_cbc(), kSalt, sizeof kSalt, nullptr, 16384, 8, 1)));
 }
 
-TEST(DecryptionWorkTest, FixedDigestSchemesReadTheirCount) {
-  for (const int scheme : {NID_pbe_WithSHA1And3_Key_TripleDES_CBC, NID_pbe_WithSHA1And40BitRC2_CBC,
-                           NID_pbe_WithSHA1And128BitRC4, NID_pbeWithMD5AndDES_CBC, NID_pbeWithSHA1AndDES_CBC}) {
+// The PKCS#12 schemes run the PKCS#12 key derivation with SHA-1 (20-byte output) for the key and
+// again for the IV, one run per 20 bytes of each; the PKCS#5 v1 schemes derive both in one PBKDF1 run,
+// whose loop (one digest of the previous output) is the PKCS#12 derivation's. So each costs a whole
+// number of RC4-128's single run (a 16-byte key, no IV) at the same count.
+TEST(DecryptionWorkTest, FixedDigestSchemesCostOneRunPerBlockOfEachItem) {
+  const std::int64_t one_run = Units(Pbe(NID_pbe_WithSHA1And128BitRC4, 600'000));
+  EXPECT_GT(one_run, 0);
+  const struct {
+    int scheme;
+    int runs;
+  } cases[] = {
+      {NID_pbe_WithSHA1And3_Key_TripleDES_CBC, 3},  // a 24-byte key and an 8-byte IV
+      {NID_pbe_WithSHA1And2_Key_TripleDES_CBC, 2},  // 16 and 8
+      {NID_pbe_WithSHA1And128BitRC2_CBC, 2},        // 16 and 8
+      {NID_pbe_WithSHA1And40BitRC2_CBC, 2},         // 5 and 8
+      {NID_pbe_WithSHA1And40BitRC4, 1},             // 5, no IV
+      {NID_pbeWithSHA1AndDES_CBC, 1},               // PBKDF1 with SHA-1
+      {NID_pbeWithSHA1AndRC2_CBC, 1},
+  };
+  for (const auto& [scheme, runs] : cases) {
     SCOPED_TRACE(OBJ_nid2sn(scheme));
-    ExpectWork(Pbe(scheme, 600'000), true, 600'000);
+    EXPECT_EQ(Units(Pbe(scheme, 600'000)), runs * one_run);
   }
+  EXPECT_GT(Units(Pbe(NID_pbeWithMD5AndDES_CBC, 600'000)), 0);
+  EXPECT_EQ(Units(Pbe(NID_pbe_WithSHA1And3_Key_TripleDES_CBC, 1'200'000)), 6 * one_run);
 }
 
 TEST(DecryptionWorkTest, Md2SchemesAndUnknownIdentifiersAreUnsupported) {
-  ExpectWork(Pbe(NID_pbeWithMD2AndDES_CBC, 2048), false, 0);
+  ExpectUnsupported(Pbe(NID_pbeWithMD2AndDES_CBC, 2048));
   AlgorithmPtr unknown(X509_ALGOR_new());
   ASSERT_TRUE(unknown);
   ASSERT_EQ(X509_ALGOR_set0(unknown.get(), OBJ_txt2obj("1.2.3.4.5", 1), V_ASN1_NULL, nullptr), 1);
-  ExpectWork(unknown, false, 0);
+  ExpectUnsupported(unknown);
 }
 
 // A bundle with MacData for |digest| and |iterations|, set up without computing the MAC.
@@ -134,16 +188,30 @@ Pkcs12Ptr WithMac(const EVP_MD* digest, int iterations) {
   return bundle;
 }
 
-TEST(MacWorkTest, ReadsTheCountForAllowedDigests) {
-  for (const EVP_MD* digest : {EVP_md5(), EVP_sha1(), EVP_sha224(), EVP_sha256(), EVP_sha384(), EVP_sha512(),
-                               EVP_sha512_256(), EVP_sha3_256(), EVP_sha3_512()}) {
-    SCOPED_TRACE(EVP_MD_get0_name(digest));
-    const Pkcs12Ptr bundle = WithMac(digest, 2'147'483'647);
-    ASSERT_TRUE(bundle);
-    const DerivationWork work = MacWork(bundle.get());
-    EXPECT_TRUE(work.supported);
-    EXPECT_EQ(work.iterations, 2'147'483'647);
+// The units of the MAC check of |bundle|; -1 when it is not supported.
+std::int64_t MacUnits(const Pkcs12Ptr& bundle) {
+  EXPECT_TRUE(bundle);
+  if (!bundle) {
+    return -1;
   }
+  const DerivationWork work = MacWork(bundle.get());
+  EXPECT_TRUE(work.supported);
+  return work.supported ? work.units : -1;
+}
+
+// The MAC key is one output of the digest: one run of the PKCS#12 key derivation at the MacData count.
+TEST(MacWorkTest, CostsOneRunOfItsCountForEveryDigestWithAWeight) {
+  for (const EVP_MD* digest : {EVP_md5(), EVP_sha1(), EVP_sha224(), EVP_sha256(), EVP_sha384(), EVP_sha512(),
+                               EVP_sha512_224(), EVP_sha512_256(), EVP_sha3_224(), EVP_sha3_256(), EVP_sha3_384(),
+                               EVP_sha3_512(), EVP_blake2b512(), EVP_blake2s256()}) {
+    SCOPED_TRACE(EVP_MD_get0_name(digest));
+    const std::int64_t units = MacUnits(WithMac(digest, 600'000));
+    EXPECT_GT(units, 0);
+    EXPECT_EQ(MacUnits(WithMac(digest, 1'200'000)), 2 * units);
+    EXPECT_GT(MacUnits(WithMac(digest, 2'147'483'647)), kMaxUnitsPerDerivation);
+  }
+  // The same loop as the 3DES scheme's runs, with the same digest.
+  EXPECT_EQ(MacUnits(WithMac(EVP_sha1(), 600'000)), Units(Pbe(NID_pbe_WithSHA1And128BitRC4, 600'000)));
 }
 
 TEST(MacWorkTest, OtherDigestsAreUnsupported) {
@@ -161,9 +229,9 @@ TEST(MacWorkTest, OtherDigestsAreUnsupported) {
 
 // MacData whose identifier is PBMAC1 with PBKDF2 (|iterations|, |prf_nid|) and |hmac_nid|, and whose
 // own count is |mac_data_iterations|; the MAC itself is not computed.
-Pkcs12Ptr WithPbmac1(int iterations, int prf_nid, int hmac_nid, int mac_data_iterations) {
+Pkcs12Ptr WithPbmac1(int iterations, int prf_nid, int hmac_nid, int mac_data_iterations, int key_length = 32) {
   Pkcs12Ptr bundle = WithMac(EVP_sha256(), mac_data_iterations);
-  AlgorithmPtr kdf(PKCS5_pbkdf2_set(iterations, kSalt, sizeof kSalt, prf_nid, 32));
+  AlgorithmPtr kdf(PKCS5_pbkdf2_set(iterations, kSalt, sizeof kSalt, prf_nid, key_length));
   AlgorithmPtr hmac(X509_ALGOR_new());
   if (!bundle || !kdf || !hmac || X509_ALGOR_set0(hmac.get(), OBJ_nid2obj(hmac_nid), V_ASN1_NULL, nullptr) != 1) {
     return nullptr;
@@ -181,14 +249,19 @@ Pkcs12Ptr WithPbmac1(int iterations, int prf_nid, int hmac_nid, int mac_data_ite
 }
 
 TEST(MacWorkTest, Pbmac1CountsItsPbkdf2IterationsNotMacData) {
-  const Pkcs12Ptr huge = WithPbmac1(2'147'483'647, NID_hmacWithSHA256, NID_hmacWithSHA256, 1);
-  ASSERT_TRUE(huge);
-  EXPECT_TRUE(MacWork(huge.get()).supported);
-  EXPECT_EQ(MacWork(huge.get()).iterations, 2'147'483'647);
-  const Pkcs12Ptr small = WithPbmac1(2048, NID_hmacWithSHA512, NID_hmacWithSHA1, 2'147'483'647);
-  ASSERT_TRUE(small);
-  EXPECT_TRUE(MacWork(small.get()).supported);
-  EXPECT_EQ(MacWork(small.get()).iterations, 2048);
+  EXPECT_EQ(MacUnits(WithPbmac1(2'147'483'647, NID_hmacWithSHA256, NID_hmacWithSHA256, 1)), 2'147'483'647);
+  // One PBKDF2-HMAC-SHA-512 run, as for AES-256's key.
+  EXPECT_EQ(MacUnits(WithPbmac1(2048, NID_hmacWithSHA512, NID_hmacWithSHA1, 2'147'483'647)),
+            Units(Pbes2(2048, NID_hmacWithSHA512)));
+}
+
+// The key length inside the identifier decides the runs: one per output of the PRF's digest.
+TEST(MacWorkTest, Pbmac1CostsOneRunPerBlockOfItsKey) {
+  EXPECT_EQ(MacUnits(WithPbmac1(600'000, NID_hmacWithSHA256, NID_hmacWithSHA256, 1, 32)), 600'000);
+  EXPECT_EQ(MacUnits(WithPbmac1(600'000, NID_hmacWithSHA256, NID_hmacWithSHA256, 1, 64)), 1'200'000);
+  const std::int64_t sha1_block = MacUnits(WithPbmac1(600'000, NID_hmacWithSHA1, NID_hmacWithSHA256, 1, 20));
+  EXPECT_GT(sha1_block, 0);
+  EXPECT_EQ(MacUnits(WithPbmac1(600'000, NID_hmacWithSHA1, NID_hmacWithSHA256, 1, 64)), 4 * sha1_block);
 }
 
 TEST(MacWorkTest, Pbmac1WithAnotherPrfOrHmacIsUnsupported) {

@@ -144,7 +144,10 @@ class IterationLimitTest(LimitsTestCase):
             ("MAC, right password", bundle(mac=mac_huge), PASSWORD),
             ("MAC, wrong password", bundle(mac=mac_huge), b"wrong"),
             ("MAC, empty password", bundle(password=None, mac=mac_huge), b""),
-            ("MAC one past the limit", bundle(mac=p12.Mac(iterations=1_000_001, compute=False)), PASSWORD),
+            # PBKDF2-HMAC-SHA-256 for a 32-byte key is the unit itself: 1,000,001 iterations are one
+            # unit past the limit, whatever the other digests weigh.
+            ("MAC one unit past the limit",
+             bundle(mac=p12.Pbmac1Mac(iterations=1_000_001, hmac_digest="sha256", compute=False)), PASSWORD),
             ("encrypted certificate safe", bundle(certificate_safe=huge_safe), PASSWORD),
             ("encrypted certificate safe, no MAC, empty password",
              bundle(password=None, certificate_safe=huge_safe, mac=None), b""),
@@ -184,6 +187,78 @@ class IterationLimitTest(LimitsTestCase):
                 fields = self.assert_opens(path, password)
                 expected = Bundle(path, password, "limits.example", read_options=read_options).expected_fields()
                 self.assertEqual(fields, expected)
+
+
+class WorkPriceTest(LimitsTestCase):
+    """A derivation costs iterations x runs x its digest's weight, in units of one PBKDF2-HMAC-SHA-256
+    iteration: PBKDF2 runs once per digest output of the key it derives, the PKCS#12 KDF once per digest
+    output of each item (key, IV, MAC key). The runs below come from the DER each case writes and the
+    published output sizes (SHA-1 20 bytes, SHA3-224 28, SHA-256 32, SHA-512 64); every refused case
+    here asks for at most 1,000,000 iterations, which an iteration count alone would let through."""
+
+    def test_refused_by_their_work(self):
+        m = Made
+        # AES-256's 32-byte key from SHA3-224 (28 bytes): 2 runs, of a digest that costs several
+        # SHA-256s (a Keccak permutation against a compression) per iteration.
+        sha3 = p12.Pbes2(PASSWORD, 1_000_000, prf="sha3_224", real=False)
+        sha3_safe = p12.encrypted_safe(sha3.identifier, sha3.encrypt(p12.safe_contents(p12.certificate_bag(
+            m.certificate_der))))
+        make = m.make
+        # The PKCS#12 3DES scheme derives a 24-byte key and an 8-byte IV with SHA-1: 2 + 1 runs, at
+        # 1,000,000 iterations over 1,000,000 units as long as one SHA-1 iteration of that loop weighs
+        # more than a third of a unit (the weight table has it at about 0.4); its control below, RC4-128
+        # (a 16-byte key, no IV: one run), opens at the same count.
+        triple_des = make.export(m.certificate_pem, make.rsa_key, PASSWORD, "-legacy", "-keypbe", "PBE-SHA1-3DES",
+                                 "-certpbe", "NONE", "-iter", "1000000", "-nomaciter", stem="3des",
+                                 command=table.Config.openssl)
+        cases = [
+            ("SHA3-224 PBKDF2 at 1,000,000 iterations", bundle(certificate_safe=sha3_safe), PASSWORD),
+            # A 64-byte PBMAC1 key from SHA-1: 4 runs of PBKDF2-HMAC-SHA-1.
+            ("PBMAC1, 64-byte key from SHA-1 at 1,000,000",
+             bundle(mac=p12.Pbmac1Mac(iterations=1_000_000, prf="sha1", hmac_digest="sha512", key_length=64,
+                                      compute=False)), PASSWORD),
+            # The same from SHA-256: exactly 2 runs of the unit, 1,200,000 units; 32 bytes open below.
+            ("PBMAC1, 64-byte key from SHA-256 at 600,000",
+             bundle(mac=p12.Pbmac1Mac(iterations=600_000, prf="sha256", hmac_digest="sha512", key_length=64,
+                                      compute=False)), PASSWORD),
+            ("PKCS#12 3DES key at 1,000,000", open(triple_des, "rb").read(), PASSWORD),
+        ]
+        for label, data, password in cases:
+            with self.subTest(label):
+                self.assert_refused(write(data, "work"), password, TOO_MUCH_WORK)
+
+    def test_controls_open(self):
+        m = Made
+        make = m.make
+        rc4 = make.export(m.certificate_pem, make.rsa_key, PASSWORD, "-legacy", "-keypbe", "PBE-SHA1-RC4-128",
+                          "-certpbe", "NONE", "-iter", "1000000", "-nomaciter", stem="rc4",
+                          command=table.Config.openssl)
+        pbmac1_32 = write(bundle(mac=p12.Pbmac1Mac(iterations=600_000, prf="sha256", hmac_digest="sha512",
+                                                   key_length=32, password=PASSWORD)), "pbmac1-32")
+        cases = [
+            ("RC4-128 key at 1,000,000: one run", rc4, ()),
+            ("PBMAC1, 32-byte key from SHA-256 at 600,000: one run", pbmac1_32, ("-nomacver",)),
+        ]
+        for label, path, read_options in cases:
+            with self.subTest(label):
+                expected = Bundle(path, PASSWORD, "limits.example", read_options=read_options)
+                self.assertEqual(self.assert_opens(path, PASSWORD), expected.expected_fields())
+
+    def test_every_digest_with_a_weight_opens(self):
+        """MAC digests that some exporters write besides SHA-1 and SHA-256: BLAKE2b-512, BLAKE2s-256,
+        SHA-512/256. The wrong password shows that the MAC was checked."""
+        make = Made.make
+        digests = [("blake2b512", "1.3.6.1.4.1.1722.12.2.1.16"), ("blake2s256", "1.3.6.1.4.1.1722.12.2.2.8"),
+                   ("sha512-256", "2.16.840.1.101.3.4.2.6")]
+        for digest, identifier in digests:
+            with self.subTest(digest):
+                path = make.export(Made.certificate_pem, make.rsa_key, PASSWORD, "-macalg", digest, stem=digest,
+                                   command=table.Config.openssl)
+                # The MAC's digest identifier, in the MacData at the end of the bundle.
+                self.assertIn(p12.oid(identifier), open(path, "rb").read()[-200:])
+                self.assertEqual(self.assert_opens(path, PASSWORD),
+                                 Bundle(path, PASSWORD, "limits.example").expected_fields())
+                self.assert_refused(path, b"wrong", BAD_PASSWORD)
 
 
 class AlgorithmTest(LimitsTestCase):

@@ -7,7 +7,6 @@
 // OpenSSL's own reading is run only where the bounded reader found the work bounded: on the rest it
 // could take minutes, which is what the bounded reader refuses.
 
-#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
@@ -19,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <variant>
 
@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ERR_clear_error();
 
   vexolt::ElementBudget elements;
-  const vexolt::BioPtr file(BIO_new_mem_buf(bundle, static_cast<int>(length)));
-  std::variant<vexolt::Pkcs12Ptr, Pkcs12Failure> decoded = vexolt::DecodePkcs12(file.get(), elements);
+  std::variant<vexolt::Pkcs12Ptr, Pkcs12Failure> decoded =
+      vexolt::DecodePkcs12(std::span<const std::uint8_t>(bundle, length), elements);
   std::variant<vexolt::Pkcs12Contents, Pkcs12Failure> opened = Pkcs12Failure::kNotPkcs12;
   if (const auto* failure = std::get_if<Pkcs12Failure>(&decoded)) {
     opened = *failure;

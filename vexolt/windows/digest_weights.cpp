@@ -1,0 +1,43 @@
+#include "digest_weights.h"
+
+#include <openssl/obj_mac.h>
+
+namespace vexolt {
+namespace {
+
+// The median of the runs in digest_weights.txt, in whole thousandths rounded up; SHA-256's HMAC
+// iteration is the unit by definition.
+constexpr DigestWeight kDigestWeights[] = {
+    // digest            HMAC   hash
+    {NID_md5, 1602, 794},
+    {NID_sha1, 996, 490},
+    {NID_sha224, 1036, 504},
+    {NID_sha256, 1000, 480},
+    {NID_sha384, 2631, 1260},
+    {NID_sha512, 2645, 1279},
+    {NID_sha512_224, 2617, 1270},
+    {NID_sha512_256, 2636, 1248},
+    {NID_sha3_224, 4995, 2350},
+    {NID_sha3_256, 4903, 2339},
+    {NID_sha3_384, 4838, 2305},
+    {NID_sha3_512, 4816, 2323},
+    {NID_blake2b512, 4420, 1332},
+    {NID_blake2s256, 3534, 1140},
+};
+
+}  // namespace
+
+std::span<const DigestWeight> DigestWeights() {
+  return kDigestWeights;
+}
+
+const DigestWeight* FindDigestWeight(int digest_nid) {
+  for (const DigestWeight& weight : kDigestWeights) {
+    if (weight.digest_nid == digest_nid) {
+      return &weight;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace vexolt

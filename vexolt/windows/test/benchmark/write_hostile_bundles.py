@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Writes the bundles that vexolt_hostile_benchmark measures into a folder, with the list it reads:
+
+    write_hostile_bundles.py FOLDER
+
+FOLDER/bundles.txt holds one line per bundle, "name password" (the file is FOLDER/name.pfx), the
+reference first: a bundle as exporters write it (SHA-256 PBMAC1, certificate and key in PBES2 with
+HMAC-SHA-256, one more encrypted safe) whose four derivations cost 1,000,000 units each, the whole
+request budget, and which opens. Then what an attacker can write:
+
+- budget-*: the most work that each kind of derivation gets through the budget: four derivations of
+  1,000,000 units each by the weight table (digest_weights.cpp, read here), sound, so that the request
+  runs all of them and opens. Their cost against the reference's shows how well the weights hold.
+- refused-*: the derivations the tests refuse by their work, refused before any is run.
+- decoding-*: hostile_bundles.py, refused before OpenSSL decodes what would cost it.
+
+Everything is made here with Python (hashlib, python3-cryptography); nothing asks the plugin.
+"""
+
+import datetime
+import os
+import re
+import sys
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+
+from cryptography.hazmat.primitives import serialization  # noqa: E402
+from cryptography.hazmat.primitives.asymmetric import rsa  # noqa: E402
+
+import der  # noqa: E402
+import hostile_bundles  # noqa: E402
+import pkcs12_der as p12  # noqa: E402
+
+PASSWORD = b"benchmark"
+UNITS_PER_DERIVATION = 1_000_000
+WEIGHT_TABLE = os.path.join(HERE, "..", "..", "digest_weights.cpp")
+# Output sizes in bytes (FIPS 180-4, FIPS 202, RFC 1321) and the table's names of the digests used here.
+SIZE = {"md5": 16, "sha1": 20, "sha256": 32, "sha3_224": 28, "sha512": 64, "blake2b": 64}
+TABLE_NAME = {"md5": "md5", "sha1": "sha1", "sha256": "sha256", "sha3_224": "sha3_224", "blake2b": "blake2b512"}
+
+
+def weights():
+    """{digest: (HMAC iteration, hash iteration)} in thousandths of a unit, from the weight table."""
+    table = {}
+    for name, hmac_weight, hash_weight in re.findall(r"\{NID_(\w+), (\d+), (\d+)\}", open(WEIGHT_TABLE).read()):
+        table[name] = (int(hmac_weight), int(hash_weight))
+    return {digest: table[name] for digest, name in TABLE_NAME.items()}
+
+
+WEIGHTS = weights()
+
+
+def runs(length, digest):
+    return -(-length // SIZE[digest])
+
+
+def pbkdf2_count(digest, key_length):
+    """The largest PBKDF2 count for |key_length| bytes with HMAC-|digest| within one derivation."""
+    return UNITS_PER_DERIVATION * 1000 // (runs(key_length, digest) * WEIGHTS[digest][0])
+
+
+def pkcs12_kdf_count(digest, runs_of_items):
+    """The same for the PKCS#12 KDF, |runs_of_items| runs of it."""
+    return UNITS_PER_DERIVATION * 1000 // (runs_of_items * WEIGHTS[digest][1])
+
+
+class Parts:
+    """A sound certificate and key (RSA-2048), once."""
+
+    key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+    certificate = der.certificate(key, der.name((der.COMMON_NAME, der.UTF8_STRING, b"benchmark")),
+                                  (der.GENERALIZED_TIME, b"20491231000000Z"))
+    key_info = key.private_bytes(serialization.Encoding.DER, serialization.PrivateFormat.PKCS8,
+                                 serialization.NoEncryption())
+
+
+def bundle(encryption, mac):
+    """Certificate in an encrypted safe, key shrouded, one more encrypted (empty) safe; each of the
+    three made by |encryption()|, a new Pbes2 or Pkcs12TripleDes each time."""
+    certificate = encryption()
+    key = encryption()
+    empty = encryption()
+    safes = [
+        p12.encrypted_safe(certificate.identifier, certificate.encrypt(
+            p12.safe_contents(p12.certificate_bag(Parts.certificate, b"k")))),
+        p12.data_safe(p12.safe_contents(p12.shrouded_key_bag(key.identifier, key.encrypt(Parts.key_info), b"k"))),
+        p12.encrypted_safe(empty.identifier, empty.encrypt(p12.safe_contents())),
+    ]
+    return p12.pfx(safes, mac)
+
+
+def pbes2_bundle(prf, mac):
+    count = pbkdf2_count(prf, 32)  # AES-256's key
+    return bundle(lambda: p12.Pbes2(PASSWORD, count, prf=prf), mac)
+
+
+def budget_bundles():
+    sha256 = pbkdf2_count("sha256", 32)
+    return {
+        "reference-sha256": pbes2_bundle("sha256", p12.Pbmac1Mac(iterations=sha256, password=PASSWORD)),
+        "budget-sha3-224-pbkdf2": pbes2_bundle("sha3_224", p12.Pbmac1Mac(
+            iterations=pbkdf2_count("sha3_224", 32), prf="sha3_224", password=PASSWORD)),
+        "budget-md5-pbkdf2": pbes2_bundle("md5", p12.Pbmac1Mac(
+            iterations=pbkdf2_count("md5", 32), prf="md5", password=PASSWORD)),
+        "budget-sha1-pbkdf2-64-byte-mac-key": pbes2_bundle("sha1", p12.Pbmac1Mac(
+            iterations=pbkdf2_count("sha1", 64), prf="sha1", hmac_digest="sha512", key_length=64,
+            password=PASSWORD)),
+        # 3DES: a 24-byte key and an 8-byte IV from SHA-1, 3 runs; the MAC key from SHA-1, 1 run.
+        "budget-pkcs12-kdf-3des": bundle(
+            lambda: p12.Pkcs12TripleDes(PASSWORD, pkcs12_kdf_count("sha1", 3)),
+            p12.Mac(iterations=pkcs12_kdf_count("sha1", 1), digest="sha1", password=PASSWORD)),
+        "budget-blake2b512-mac": pbes2_bundle("sha256", p12.Mac(
+            iterations=pkcs12_kdf_count("blake2b", 1), digest="blake2b", password=PASSWORD)),
+    }
+
+
+def refused_bundles():
+    def placeholder(encryption):
+        return p12.pfx([p12.encrypted_safe(encryption.identifier, os.urandom(2048))], None)
+
+    return {
+        "refused-sha3-224-pbkdf2-1000000": placeholder(p12.Pbes2(PASSWORD, 1_000_000, prf="sha3_224", real=False)),
+        "refused-sha1-pbmac1-64-byte-key-1000000": p12.pfx(
+            [p12.data_safe(p12.safe_contents())],
+            p12.Pbmac1Mac(iterations=1_000_000, prf="sha1", hmac_digest="sha512", key_length=64, compute=False)),
+        "refused-huge-count": placeholder(p12.Pbes2(PASSWORD, 2**31 - 1, real=False)),
+    }
+
+
+def main():
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    cases = {**budget_bundles(), **refused_bundles()}
+    cases.update({"decoding-" + name: data for name, data in hostile_bundles.hostile_bundles().items()})
+    with open(os.path.join(folder, "bundles.txt"), "w") as listing:
+        for name, data in cases.items():
+            with open(os.path.join(folder, name + ".pfx"), "wb") as file:
+                file.write(data)
+            listing.write("%s %s\n" % (name, PASSWORD.decode()))
+    print("%d bundles in %s (%s)" % (len(cases), folder, datetime.datetime.now().isoformat(timespec="seconds")))
+
+
+if __name__ == "__main__":
+    main()
