@@ -19,6 +19,14 @@ ManifestDPIAware true
 !define RUNNING_MUTEX "mutex"
 ; The plugin's scratch file, which holds a copy of a user's certificate bundle while a request runs.
 !define CERTIFICATE_SCRATCH "cert_temp.pfx"
+; What the program keeps for the user (the window's placement), removed with the program.
+!define SETTINGS_KEY "Software\${PRODUCT_NAME}"
+; "Open with" for certificate bundles: our ProgID, and the extensions that list it. The extensions'
+; own default handler (the system's certificate import) is never touched.
+!define CLASSES_KEY "Software\Classes"
+!define CERTIFICATE_PROGID "${PRODUCT_NAME}.Certificado"
+!define SHCNE_ASSOCCHANGED 0x08000000
+!define SHCNF_IDLIST 0
 ; Exit code of a setup or uninstaller that did nothing because the program runs.
 !define EXIT_PROGRAM_RUNNING 2
 !define ERROR_ACCESS_DENIED 5
@@ -229,6 +237,15 @@ Section "${PRODUCT_NAME}" SectionProgram
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+
+  ; "Open with" for .pfx and .p12, for this user: the program opens the file it is given ("%1"); a
+  ; running copy takes it from a second start.
+  WriteRegStr HKCU "${CLASSES_KEY}\${CERTIFICATE_PROGID}" "" "Certificado digital"
+  WriteRegStr HKCU "${CLASSES_KEY}\${CERTIFICATE_PROGID}\DefaultIcon" "" "$INSTDIR\${PROGRAM_FILE},0"
+  WriteRegStr HKCU "${CLASSES_KEY}\${CERTIFICATE_PROGID}\shell\open\command" "" '"$INSTDIR\${PROGRAM_FILE}" "%1"'
+  WriteRegNone HKCU "${CLASSES_KEY}\.pfx\OpenWithProgids" "${CERTIFICATE_PROGID}"
+  WriteRegNone HKCU "${CLASSES_KEY}\.p12\OpenWithProgids" "${CERTIFICATE_PROGID}"
+  System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i ${SHCNF_IDLIST}, p 0, p 0)'
 SectionEnd
 
 Section "Atalho na área de trabalho" SectionDesktop
@@ -252,4 +269,12 @@ Section "Uninstall"
   ; Only when empty: files the user put there stay, and with them the folder.
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+
+  ; Our ProgID and our entries in the extensions' lists, nothing else of theirs.
+  DeleteRegKey HKCU "${CLASSES_KEY}\${CERTIFICATE_PROGID}"
+  DeleteRegValue HKCU "${CLASSES_KEY}\.pfx\OpenWithProgids" "${CERTIFICATE_PROGID}"
+  DeleteRegValue HKCU "${CLASSES_KEY}\.p12\OpenWithProgids" "${CERTIFICATE_PROGID}"
+  System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i ${SHCNF_IDLIST}, p 0, p 0)'
+  ; What the program kept for this user.
+  DeleteRegKey HKCU "${SETTINGS_KEY}"
 SectionEnd
