@@ -189,7 +189,7 @@ TEST_F(WindowPlacementTest, AMissingValueMeansAFirstStart) {
 // --- A large screen, then a small one ---------------------------------------------------------------
 // Run by placement_screens.sh, each step on an X screen of its size, with the same Wine prefix.
 
-constexpr RECT kOnTheLargeScreen{2200, 1500, 2900, 1950};
+constexpr RECT kOnTheLargeScreen{2200, 1500, 2840, 1980};
 
 TEST(PlacementAcrossScreensTest, SaveOnTheLargeScreen) {
   ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 3000);
@@ -215,9 +215,9 @@ TEST(PlacementAcrossScreensTest, StartOnTheSmallScreen) {
   RECT inside{};
   IntersectRect(&inside, &rect, &monitor.rcWork);
   EXPECT_RECT_EQ(inside, rect) << "not wholly inside the work area " << Describe(monitor.rcWork);
-  // The same 700 x 450, moved just enough: its right and bottom edges on the work area's.
-  EXPECT_EQ(rect.right - rect.left, 700);
-  EXPECT_EQ(rect.bottom - rect.top, 450);
+  // The same 640 x 480, moved just enough: its right and bottom edges on the work area's.
+  EXPECT_EQ(rect.right - rect.left, 640);
+  EXPECT_EQ(rect.bottom - rect.top, 480);
   EXPECT_EQ(rect.right, monitor.rcWork.right);
   EXPECT_EQ(rect.bottom, monitor.rcWork.bottom);
 }
