@@ -7,7 +7,6 @@
 
 #include <memory>
 
-#include "forwarded_start_channel.h"
 #include "win32_window.h"
 
 // The host window with the Flutter engine's view as its content. Once the native window exists it
@@ -26,12 +25,7 @@ class FlutterWindow : public Win32Window {
   void HandleDestroyed() override;
 
  private:
-  // WM_COPYDATA from a later start: the start goes to the application, or waits for it.
-  LRESULT TakeCopyData(LPARAM lparam);
-
   flutter::ProjectDescription project_;
-  // Second starts for the application, kept from the window's creation on.
-  ForwardedStartChannel forwarded_starts_;
   // Released with reset(), which empties the pointer before it destroys the controller: destroying the
   // view sends this window messages, and they must find no controller rather than one half destroyed.
   std::unique_ptr<flutter::FlutterViewController> view_controller_;

@@ -4,13 +4,8 @@
 #include <dwmapi.h>
 #include <flutter_windows.h>
 
-#include <optional>
-#include <utility>
-
 #include "resource.h"
 #include "running_instance.h"
-#include "start_forwarding.h"
-#include "window_placement.h"
 
 namespace {
 
@@ -71,7 +66,6 @@ bool Win32Window::OpenHostWindow(const std::wstring& title, const ScreenPoint& o
   if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
     const HWND running = FindRunningInstanceWindow(WindowClassRegistry::Instance().AcquireClassName());
     if (running != nullptr) {
-      SendForwardedStart(running, ThisStart());
       RaiseWindow(running);
     }
     return false;
@@ -84,18 +78,9 @@ bool Win32Window::OpenHostWindow(const std::wstring& title, const ScreenPoint& o
 
   const HMONITOR monitor = MonitorFromPoint(POINT{origin.x, origin.y}, MONITOR_DEFAULTTONEAREST);
   const double scale = FlutterDesktopGetDpiForMonitor(monitor) / kBaseDpi;
-  RECT bounds{ScaleToDpi(origin.x, scale), ScaleToDpi(origin.y, scale), 0, 0};
-  bounds.right = bounds.left + ScaleToDpi(size.width, scale);
-  bounds.bottom = bounds.top + ScaleToDpi(size.height, scale);
-  // Where the window was closed last, when that is stored and still fits today's monitors.
-  show_maximized_ = false;
-  if (const std::optional<RestoredPlacement> restored =
-          PlacementForThisStart(PixelSize{minimum_size.width, minimum_size.height})) {
-    bounds = RECT{restored->normal.left, restored->normal.top, restored->normal.right, restored->normal.bottom};
-    show_maximized_ = restored->maximized;
-  }
-  const HWND window = CreateWindowExW(0, class_name.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW, bounds.left,
-                                      bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr,
+  const HWND window = CreateWindowExW(0, class_name.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW,
+                                      ScaleToDpi(origin.x, scale), ScaleToDpi(origin.y, scale),
+                                      ScaleToDpi(size.width, scale), ScaleToDpi(size.height, scale), nullptr,
                                       nullptr, GetModuleHandleW(nullptr), this);
   if (window == nullptr) {
     return false;
@@ -112,7 +97,6 @@ LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM 
   if (message == WM_CLOSE) {
     if (MessageBoxW(window, L"Tem certeza que deseja sair do sistema?", L"Sair", MB_YESNO | MB_ICONQUESTION) ==
         IDYES) {
-      RememberPlacement(window);
       DestroyWindow(window);
     }
     return 0;
@@ -197,10 +181,6 @@ bool Win32Window::HandleCreated() { return true; }
 void Win32Window::HandleDestroyed() {}
 
 bool Win32Window::ShowNormal() { return ShowWindow(native_window_, SW_SHOWNORMAL) != 0; }
-
-bool Win32Window::ShowAsPlaced() {
-  return ShowWindow(native_window_, std::exchange(show_maximized_, false) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL) != 0;
-}
 
 void Win32Window::AttachContent(HWND content) {
   content_window_ = content;

@@ -56,10 +56,6 @@ class Win32Window {
   // Shows the window in its normal state; true when it was visible before.
   bool ShowNormal();
 
-  // Shows the window for the first time: maximized when it was closed maximized last time, else in
-  // its normal state; true when it was visible before.
-  bool ShowAsPlaced();
-
   // Makes |content| the child window that fills the client area and gives it the focus.
   void AttachContent(HWND content);
 
@@ -69,8 +65,6 @@ class Win32Window {
   void Teardown();
 
   bool quit_when_closed_ = false;
-  // The placement stored at the last close was maximized: the first show maximizes.
-  bool show_maximized_ = false;
   HWND native_window_ = nullptr;
   HWND content_window_ = nullptr;
 };
