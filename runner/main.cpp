@@ -7,14 +7,28 @@
 #include "debug_console.h"
 #include "entrypoint_arguments.h"
 #include "flutter_window.h"
+#include "single_instance.h"
 #include "text_conversion.h"
 #include "version.h"
+#include "window_geometry.h"
 
 namespace {
 
-constexpr ScreenPoint kWindowOrigin{10, 10};
-constexpr ScreenSize kWindowSize{1280, 720};
-constexpr ScreenSize kMinimumWindowSize{400, 480};
+// Owned by the first copy of the program for as long as it runs.
+constexpr char kSingleInstanceMutexName[] = "mutex";
+
+constexpr LogicalPoint kWindowOrigin{10, 10};
+constexpr LogicalSize kWindowSize{1280, 720};
+constexpr PhysicalSize kMinimumWindowSize{400, 480};
+
+// Runs the thread's message loop until the quit message.
+void RunMessageLoop() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
 
 }  // namespace
 
@@ -27,20 +41,27 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   // plugins may use COM until the last of them is destroyed.
   const ComApartment com;
 
+  // A second copy brings the running copy's window forward, if it has one yet, and ends.
+  const SingleInstance instance(kSingleInstanceMutexName);
+  if (!instance.IsFirstCopy()) {
+    if (const HWND running = FindRunningCopyWindow(kWindowClassName); running != nullptr) {
+      RaiseWindow(running);
+    }
+    return 1;
+  }
+
   flutter::ProjectDescription project(L"data");
   project.set_dart_entrypoint_arguments(CollectEntrypointArguments());
-
   const std::string title = std::string(TORQUENIX_PRODUCT_NAME) + " " + TORQUENIX_VERSION;
+
+  // The window, its engine, the view and the plugins; the window shows itself at the engine's first
+  // frame.
   FlutterWindow window(project);
   if (!window.OpenHostWindow(WideFromNarrow(title), kWindowOrigin, kWindowSize, kMinimumWindowSize)) {
     return 1;
   }
   window.SetQuitWhenClosed(true);
 
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
+  RunMessageLoop();
   return 0;
 }

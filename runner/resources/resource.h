@@ -4,4 +4,8 @@
 
 #define IDI_APP_ICON 101
 
+/* The close confirmation's question and caption, in the string table. */
+#define IDS_CLOSE_QUESTION 1000
+#define IDS_CLOSE_CAPTION 1001
+
 #endif
