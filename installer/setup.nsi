@@ -1,9 +1,12 @@
 ; The TORQUENIX setup program: a per-user install (no elevation) into %LOCALAPPDATA%\Programs\TORQUENIX,
 ; with Start menu and desktop shortcuts, an uninstall entry, upgrades in place and an uninstaller.
 ; build_setup.py writes the product header (name, version, company, paths) and the file list from the
-; bundle, and runs makensis on this script.
+; bundle, and runs makensis on this script. The names the program shares with it (its single-instance
+; mutex SINGLE_INSTANCE_MUTEX_NAME, the plugin's scratch file CERTIFICATE_SCRATCH_FILE_NAME) come from the
+; build's shared_names.nsh.
 
 !include "${PRODUCT_HEADER}"
+!include "${SHARED_NAMES}"
 
 Unicode true
 ; Wine runs only 64-bit programs, and the program itself is one.
@@ -15,16 +18,12 @@ ManifestDPIAware true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT_NAME}"
 !define UNINSTALLER "desinstalar.exe"
 !define SHORTCUT "${PRODUCT_NAME}.lnk"
-; The single-instance mutex that a running TORQUENIX.exe holds.
-!define RUNNING_MUTEX "mutex"
-; The plugin's scratch file, which holds a copy of a user's certificate bundle while a request runs.
-!define CERTIFICATE_SCRATCH "cert_temp.pfx"
 ; What the program keeps for the user (the window's placement), removed with the program.
 !define SETTINGS_KEY "Software\${PRODUCT_NAME}"
-; "Open with" for certificate bundles: our ProgID, and the extensions that list it. The extensions'
-; own default handler (the system's certificate import) is never touched.
+; "Open with" for certificate bundles: our ProgID CERTIFICATE_PROG_ID (shared_names.nsh), and the
+; extensions that list it. The extensions' own default handler (the system's certificate import) is
+; never touched.
 !define CLASSES_KEY "Software\Classes"
-!define CERTIFICATE_PROGID "${PRODUCT_NAME}.Certificado"
 !define SHCNE_ASSOCCHANGED 0x08000000
 !define SHCNF_IDLIST 0
 ; Exit code of a setup or uninstaller that did nothing because the program runs.
@@ -79,7 +78,7 @@ VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "ProductVersion" "${PRODUCT_VERSION}"
     Push $1
     retry:
       ; A mutex this user may not open (a copy started as administrator) exists all the same.
-      System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${RUNNING_MUTEX}") p .r0 ?e'
+      System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${SINGLE_INSTANCE_MUTEX_NAME}") p .r0 ?e'
       Pop $1
       ${If} $0 P<> 0
       ${OrIf} $1 = ${ERROR_ACCESS_DENIED}
@@ -240,11 +239,11 @@ Section "${PRODUCT_NAME}" SectionProgram
 
   ; "Open with" for .pfx and .p12, for this user: the program opens the file it is given ("%1"); a
   ; running copy takes it from a second start.
-  WriteRegStr HKCU "${CLASSES_KEY}\${CERTIFICATE_PROGID}" "" "Certificado digital"
-  WriteRegStr HKCU "${CLASSES_KEY}\${CERTIFICATE_PROGID}\DefaultIcon" "" "$INSTDIR\${PROGRAM_FILE},0"
-  WriteRegStr HKCU "${CLASSES_KEY}\${CERTIFICATE_PROGID}\shell\open\command" "" '"$INSTDIR\${PROGRAM_FILE}" "%1"'
-  WriteRegNone HKCU "${CLASSES_KEY}\.pfx\OpenWithProgids" "${CERTIFICATE_PROGID}"
-  WriteRegNone HKCU "${CLASSES_KEY}\.p12\OpenWithProgids" "${CERTIFICATE_PROGID}"
+  WriteRegStr HKCU "${CLASSES_KEY}\${CERTIFICATE_PROG_ID}" "" "Certificado digital"
+  WriteRegStr HKCU "${CLASSES_KEY}\${CERTIFICATE_PROG_ID}\DefaultIcon" "" "$INSTDIR\${PROGRAM_FILE},0"
+  WriteRegStr HKCU "${CLASSES_KEY}\${CERTIFICATE_PROG_ID}\shell\open\command" "" '"$INSTDIR\${PROGRAM_FILE}" "%1"'
+  WriteRegNone HKCU "${CLASSES_KEY}\.pfx\OpenWithProgids" "${CERTIFICATE_PROG_ID}"
+  WriteRegNone HKCU "${CLASSES_KEY}\.p12\OpenWithProgids" "${CERTIFICATE_PROG_ID}"
   System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i ${SHCNF_IDLIST}, p 0, p 0)'
 SectionEnd
 
@@ -263,7 +262,7 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${SHORTCUT}"
   Delete "$DESKTOP\${SHORTCUT}"
   Call un.RemoveListedFiles
-  Delete "$INSTDIR\${CERTIFICATE_SCRATCH}"
+  Delete "$INSTDIR\${CERTIFICATE_SCRATCH_FILE_NAME}"
   Delete "$INSTDIR\${FILE_LIST}"
   Delete "$INSTDIR\${UNINSTALLER}"
   ; Only when empty: files the user put there stay, and with them the folder.
@@ -271,9 +270,9 @@ Section "Uninstall"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 
   ; Our ProgID and our entries in the extensions' lists, nothing else of theirs.
-  DeleteRegKey HKCU "${CLASSES_KEY}\${CERTIFICATE_PROGID}"
-  DeleteRegValue HKCU "${CLASSES_KEY}\.pfx\OpenWithProgids" "${CERTIFICATE_PROGID}"
-  DeleteRegValue HKCU "${CLASSES_KEY}\.p12\OpenWithProgids" "${CERTIFICATE_PROGID}"
+  DeleteRegKey HKCU "${CLASSES_KEY}\${CERTIFICATE_PROG_ID}"
+  DeleteRegValue HKCU "${CLASSES_KEY}\.pfx\OpenWithProgids" "${CERTIFICATE_PROG_ID}"
+  DeleteRegValue HKCU "${CLASSES_KEY}\.p12\OpenWithProgids" "${CERTIFICATE_PROG_ID}"
   System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i ${SHCNF_IDLIST}, p 0, p 0)'
   ; What the program kept for this user.
   DeleteRegKey HKCU "${SETTINGS_KEY}"

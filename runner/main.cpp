@@ -1,22 +1,20 @@
+#include <base_win/win32_owners.h>
 #include <flutter/project_description.h>
+#include <torquenix/shared_names.h>
+#include <torquenix/version.h>
 #include <windows.h>
 
 #include <string>
 
-#include "com_apartment.h"
 #include "debug_console.h"
 #include "entrypoint_arguments.h"
 #include "flutter_window.h"
 #include "single_instance.h"
 #include "start_forwarding.h"
 #include "text_conversion.h"
-#include "version.h"
 #include "window_geometry.h"
 
 namespace {
-
-// Owned by the first copy of the program for as long as it runs.
-constexpr char kSingleInstanceMutexName[] = "mutex";
 
 constexpr LogicalPoint kWindowOrigin{10, 10};
 constexpr LogicalSize kWindowSize{1280, 720};

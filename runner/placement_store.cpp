@@ -3,13 +3,13 @@
 #include <windows.h>
 
 #include <base_win/win32_owners.h>
+#include <torquenix/version.h>
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "diagnostic_note.h"
-#include "version.h"
 
 namespace {
 

@@ -17,9 +17,6 @@ class SingleInstance {
   explicit SingleInstance(const char* mutex_name);
   ~SingleInstance();
 
-  SingleInstance(const SingleInstance&) = delete;
-  SingleInstance& operator=(const SingleInstance&) = delete;
-
   bool IsFirstCopy() const { return first_copy_; }
 
  private:

@@ -1,5 +1,7 @@
 #include "win32_window.h"
 
+#include <torquenix/shared_names.h>
+
 #include <optional>
 #include <utility>
 

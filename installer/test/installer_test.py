@@ -8,7 +8,8 @@
 The setup is run as a user or a deployment tool runs it (silently, /D=, the uninstall entry's command
 line); what it did is read back from the outside: the files on disk, compared with the bundle; the
 registry and the shortcuts through installer_probe.exe (Win32 and IShellLinkW inside the prefix); the
-signatures with osslsigncode against the CA of the signing certificate.
+signatures with osslsigncode against the CA of the signing certificate. The names it shares with the
+program and the setup come from the build's shared_names.py (PYTHONPATH, as ctest sets it).
 """
 
 import argparse
@@ -23,12 +24,14 @@ import tempfile
 import time
 import traceback
 
+# Written by the build from cmake/SharedNames.cmake.
+from shared_names import CERTIFICATE_PROG_ID as CERTIFICATE_PROGID
+from shared_names import CERTIFICATE_SCRATCH_FILE_NAME as SCRATCH
+
 PROGRAM = "TORQUENIX.exe"
 PRODUCT = "TORQUENIX"
 FILE_LIST = "installed-files.txt"
-SCRATCH = "cert_temp.pfx"
-# "Open with" for certificate bundles: the setup's ProgID and the extensions that list it.
-CERTIFICATE_PROGID = PRODUCT + ".Certificado"
+# "Open with" for certificate bundles: the extensions that list the setup's ProgID.
 CERTIFICATE_EXTENSIONS = (".pfx", ".p12")
 CLASSES = "Software\\Classes"
 # What the program keeps for the user.

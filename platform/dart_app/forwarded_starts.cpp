@@ -5,7 +5,7 @@
 #include <flutter/method_result_functions.h>
 #include <flutter/standard_method_codec.h>
 
-#include <forwarded_start_channel.h>
+#include <torquenix/shared_names.h>
 
 #include <cstdint>
 #include <memory>

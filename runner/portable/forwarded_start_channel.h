@@ -2,19 +2,19 @@
 #define RUNNER_PORTABLE_FORWARDED_START_CHANNEL_H_
 
 #include <flutter/binary_messenger.h>
+#include <torquenix/shared_names.h>
 
 #include <cstddef>
 #include <memory>
 
 #include "forwarded_start.h"
 
-// The desktop program's end of the channel on which the application learns of second starts.
-inline constexpr char kInstanceChannelName[] = "torquenix/instance";
-// To the application: one start, {"arguments": [...], "workingDirectory": "..."}.
-inline constexpr char kForwardedStartMethod[] = "forwardedStart";
-// From the application: the starts that came before it listened, oldest first, as a list of such
-// maps. From this call on the application listens, and each start goes to it as it comes.
-inline constexpr char kTakeForwardedStartsMethod[] = "takeForwardedStarts";
+// The desktop program's end of the channel kInstanceChannelName (torquenix/shared_names.h), on which the
+// application learns of second starts:
+//   kForwardedStartMethod, to the application: one start, {"arguments": [...], "workingDirectory": "..."};
+//   kTakeForwardedStartsMethod, from the application: the starts that came before it listened, oldest
+//   first, as a list of such maps. From this call on the application listens, and each start goes to
+//   it as it comes.
 
 // Starts kept for an application that does not listen yet, at most; later ones are refused.
 inline constexpr size_t kMaxKeptForwardedStarts = 64;

@@ -3,6 +3,7 @@
 // that was ended without letting go of the mutex does not keep the next start out.
 #include <base_win/win32_owners.h>
 #include <gtest/gtest.h>
+#include <torquenix/shared_names.h>
 #include <windows.h>
 
 #include <optional>
@@ -131,7 +132,7 @@ class MutexHolder {
 // Whether a process other than this one owns the mutex now; this process only looks, and owns nothing
 // afterwards.
 bool MutexIsOwnedElsewhere() {
-  const UniqueKernelHandle mutex(OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, "mutex"));
+  const UniqueKernelHandle mutex(OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kSingleInstanceMutexName));
   if (!mutex) {
     return false;
   }
@@ -158,16 +159,16 @@ TEST(SingleInstanceTest, StartAfterTheFirstCopyWasEndedIsTheFirstCopy) {
   EXPECT_TRUE(MutexIsOwnedElsewhere());
 }
 
-// Objects named "mutex" that another process holds, each of which stops every start.
+// Objects of the mutex's name that another process holds, each of which stops every start.
 struct MutexNameHolder {
   const char* name;
   HANDLE (*create)();
 };
 
 const MutexNameHolder kMutexNameHolders[] = {
-    {"OwnedMutex", [] { return CreateMutexA(nullptr, TRUE, "mutex"); }},
+    {"OwnedMutex", [] { return CreateMutexA(nullptr, TRUE, kSingleInstanceMutexName); }},
     // The name taken by an object of another kind: the program cannot even create its mutex.
-    {"EventOfTheName", [] { return CreateEventA(nullptr, TRUE, FALSE, "mutex"); }},
+    {"EventOfTheName", [] { return CreateEventA(nullptr, TRUE, FALSE, kSingleInstanceMutexName); }},
 };
 
 void PrintTo(const MutexNameHolder& holder, std::ostream* stream) { *stream << holder.name; }
