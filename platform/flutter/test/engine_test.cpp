@@ -227,7 +227,7 @@ void AnswerAsDart(const uint8_t* message,
 }
 
 TEST(MessagesToTheApplication, WaitForDeliveryAndReachTheHandlerOfTheirChannelInOrder) {
-  OwnedEngine engine = MakeRunningEngine();
+  UniqueEngine engine = MakeRunningEngine();
   DartChannel alpha{{}, Bytes{'A'}};
   DartChannel silent;
   FlutterDesktopEngineSetDartMessageHandler(engine.get(), "alpha", AnswerAsDart, &alpha);
@@ -256,7 +256,7 @@ TEST(MessagesToTheApplication, WaitForDeliveryAndReachTheHandlerOfTheirChannelIn
 }
 
 TEST(MessagesToTheApplication, WaitingOnesAreAnsweredEmptyWhenTheEngineGoes) {
-  OwnedEngine engine = MakeRunningEngine();
+  UniqueEngine engine = MakeRunningEngine();
   DartChannel alpha{{}, Bytes{'A'}};
   FlutterDesktopEngineSetDartMessageHandler(engine.get(), "alpha", AnswerAsDart, &alpha);
   Replies waiting;
