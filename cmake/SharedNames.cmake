@@ -13,7 +13,7 @@ set(TORQUENIX_VERSION_BUILD 403)
 
 # One row per name: NAME|value, or NAME|value|wide for a name that C++ passes to the wide Windows API.
 # NAME becomes kCamelCase in C++ (SINGLE_INSTANCE_MUTEX_NAME: kSingleInstanceMutexName) and stays NAME in
-# NSIS, Python and the shell. Values are plain: letters, digits and _ . + - only.
+# NSIS, Python and the shell. Values are plain: letters, digits and _ . + - / only.
 set(TORQUENIX_SHARED_NAMES
   # The named mutex that the first copy of TORQUENIX.exe owns while it runs. The setup program and the
   # uninstaller of every version look for it, so it outlives any one version.
@@ -27,6 +27,14 @@ set(TORQUENIX_SHARED_NAMES
   # Facts of the world outside: the application's Dart code uses the same two names.
   "VEXOLT_CHANNEL_NAME|vexolt"
   "GET_CERTIFICATE_METHOD|getCertificate"
+  # The method channel on which TORQUENIX.exe tells the application of later starts that a second copy
+  # handed on, and its two methods. Facts of the world outside: the application's Dart code uses them.
+  "INSTANCE_CHANNEL_NAME|torquenix/instance"
+  "FORWARDED_START_METHOD|forwardedStart"
+  "TAKE_FORWARDED_STARTS_METHOD|takeForwardedStarts"
+  # The ProgID under which the setup offers TORQUENIX.exe in "Open with" for .pfx and .p12; the
+  # uninstaller of every version removes it by this name.
+  "CERTIFICATE_PROG_ID|TORQUENIX.Certificado"
 )
 
 # torquenix_write_shared_names(<folder>): writes into <folder>
@@ -56,7 +64,7 @@ function(torquenix_write_shared_names folder)
     list(GET fields 0 name)
     list(GET fields 1 value)
     list(LENGTH fields field_count)
-    if(NOT name MATCHES "^[A-Z][A-Z0-9_]*$" OR NOT value MATCHES "^[A-Za-z0-9_.+-]+$")
+    if(NOT name MATCHES "^[A-Z][A-Z0-9_]*$" OR NOT value MATCHES "^[A-Za-z0-9_.+/-]+$")
       message(FATAL_ERROR "cmake/SharedNames.cmake: ${name} = \"${value}\" is not a plain name and value")
     endif()
     string(APPEND python "${name} = \"${value}\"\n")

@@ -18,6 +18,14 @@ ManifestDPIAware true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT_NAME}"
 !define UNINSTALLER "desinstalar.exe"
 !define SHORTCUT "${PRODUCT_NAME}.lnk"
+; What the program keeps for the user (the window's placement), removed with the program.
+!define SETTINGS_KEY "Software\${PRODUCT_NAME}"
+; "Open with" for certificate bundles: our ProgID CERTIFICATE_PROG_ID (shared_names.nsh), and the
+; extensions that list it. The extensions' own default handler (the system's certificate import) is
+; never touched.
+!define CLASSES_KEY "Software\Classes"
+!define SHCNE_ASSOCCHANGED 0x08000000
+!define SHCNF_IDLIST 0
 ; Exit code of a setup or uninstaller that did nothing because the program runs.
 !define EXIT_PROGRAM_RUNNING 2
 !define ERROR_ACCESS_DENIED 5
@@ -228,6 +236,15 @@ Section "${PRODUCT_NAME}" SectionProgram
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+
+  ; "Open with" for .pfx and .p12, for this user: the program opens the file it is given ("%1"); a
+  ; running copy takes it from a second start.
+  WriteRegStr HKCU "${CLASSES_KEY}\${CERTIFICATE_PROG_ID}" "" "Certificado digital"
+  WriteRegStr HKCU "${CLASSES_KEY}\${CERTIFICATE_PROG_ID}\DefaultIcon" "" "$INSTDIR\${PROGRAM_FILE},0"
+  WriteRegStr HKCU "${CLASSES_KEY}\${CERTIFICATE_PROG_ID}\shell\open\command" "" '"$INSTDIR\${PROGRAM_FILE}" "%1"'
+  WriteRegNone HKCU "${CLASSES_KEY}\.pfx\OpenWithProgids" "${CERTIFICATE_PROG_ID}"
+  WriteRegNone HKCU "${CLASSES_KEY}\.p12\OpenWithProgids" "${CERTIFICATE_PROG_ID}"
+  System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i ${SHCNF_IDLIST}, p 0, p 0)'
 SectionEnd
 
 Section "Atalho na área de trabalho" SectionDesktop
@@ -251,4 +268,12 @@ Section "Uninstall"
   ; Only when empty: files the user put there stay, and with them the folder.
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+
+  ; Our ProgID and our entries in the extensions' lists, nothing else of theirs.
+  DeleteRegKey HKCU "${CLASSES_KEY}\${CERTIFICATE_PROG_ID}"
+  DeleteRegValue HKCU "${CLASSES_KEY}\.pfx\OpenWithProgids" "${CERTIFICATE_PROG_ID}"
+  DeleteRegValue HKCU "${CLASSES_KEY}\.p12\OpenWithProgids" "${CERTIFICATE_PROG_ID}"
+  System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i ${SHCNF_IDLIST}, p 0, p 0)'
+  ; What the program kept for this user.
+  DeleteRegKey HKCU "${SETTINGS_KEY}"
 SectionEnd

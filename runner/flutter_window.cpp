@@ -2,11 +2,17 @@
 
 #include <optional>
 
+#include "diagnostic_note.h"
 #include "plugin_registration.h"
+#include "start_forwarding.h"
 
 FlutterWindow::FlutterWindow(const flutter::ProjectDescription& project) : project_(project) {}
 
-FlutterWindow::~FlutterWindow() { view_controller_.reset(); }
+FlutterWindow::~FlutterWindow() {
+  // The channel lets go of the engine's messenger before the engine goes.
+  forwarded_starts_.Detach();
+  view_controller_.reset();
+}
 
 bool FlutterWindow::HandleCreated() {
   if (!Win32Window::HandleCreated()) {
@@ -22,9 +28,10 @@ bool FlutterWindow::HandleCreated() {
   }
   // Before the view becomes the content, so that no frame is shown without the plugins.
   RegisterAppPlugins(*view_controller_->engine());
+  forwarded_starts_.Attach(view_controller_->engine()->messenger());
   AttachContent(view_controller_->view()->GetNativeWindow());
   // The window stays hidden until there is something to show in it.
-  view_controller_->engine()->SetNextFrameCallback([this] { ShowNormal(); });
+  view_controller_->engine()->SetNextFrameCallback([this] { ShowAsPlaced(); });
   view_controller_->ForceRedraw();
   return true;
 }
@@ -40,10 +47,27 @@ LRESULT FlutterWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, L
       view_controller_->engine()->ReloadSystemFonts();
     }
   }
+  if (message == WM_COPYDATA) {
+    return TakeCopyData(lparam);
+  }
   return Win32Window::HandleMessage(window, message, wparam, lparam);
 }
 
+LRESULT FlutterWindow::TakeCopyData(LPARAM lparam) {
+  std::optional<ForwardedStart> start = ReceiveForwardedStart(*reinterpret_cast<const COPYDATASTRUCT*>(lparam));
+  if (!start) {
+    return FALSE;
+  }
+  if (!forwarded_starts_.Accept(std::move(*start))) {
+    NoteDiagnostic("handed-on start refused: too many wait for the application");
+    return FALSE;
+  }
+  return TRUE;
+}
+
 void FlutterWindow::HandleDestroyed() {
+  // Before the engine, and its messenger with it, goes.
+  forwarded_starts_.Detach();
   view_controller_.reset();
   Win32Window::HandleDestroyed();
 }

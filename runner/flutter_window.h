@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "forwarded_start_channel.h"
 #include "win32_window.h"
 
 // The host window with the Flutter engine's view as its content. Once the native window exists it
@@ -16,7 +17,8 @@
 class FlutterWindow : public Win32Window {
  public:
   explicit FlutterWindow(const flutter::ProjectDescription& project);
-  // The view controller goes first (the view and the engine with it), then the project, then the base.
+  // The forwarded-start channel lets go of the engine's messenger, then the view controller goes (the
+  // view and the engine with it), then the project, then the base.
   ~FlutterWindow() override;
 
  protected:
@@ -25,7 +27,12 @@ class FlutterWindow : public Win32Window {
   void HandleDestroyed() override;
 
  private:
+  // WM_COPYDATA from a later start: the start goes to the application, or waits for it.
+  LRESULT TakeCopyData(LPARAM lparam);
+
   flutter::ProjectDescription project_;
+  // Second starts for the application, kept from the window's creation on.
+  ForwardedStartChannel forwarded_starts_;
   // Released with reset(), which empties the pointer before it destroys the controller: destroying the
   // view sends this window messages, and they must find no controller rather than one half destroyed.
   std::unique_ptr<flutter::FlutterViewController> view_controller_;

@@ -10,6 +10,7 @@
 #include "entrypoint_arguments.h"
 #include "flutter_window.h"
 #include "single_instance.h"
+#include "start_forwarding.h"
 #include "text_conversion.h"
 #include "window_geometry.h"
 
@@ -39,12 +40,11 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   // plugins may use COM until the last of them is destroyed.
   const ComApartment com;
 
-  // A second copy brings the running copy's window forward, if it has one yet, and ends.
+  // A second copy hands its start to the running copy and brings its window forward, if it has one
+  // yet, and ends.
   const SingleInstance instance(kSingleInstanceMutexName);
   if (!instance.IsFirstCopy()) {
-    if (const HWND running = FindRunningCopyWindow(kWindowClassName); running != nullptr) {
-      RaiseWindow(running);
-    }
+    HandToRunningCopy(kWindowClassName, ThisStart());
     return 1;
   }
 

@@ -1,5 +1,7 @@
 #include "single_instance.h"
 
+#include "start_forwarding.h"
+
 namespace {
 
 // Long enough for any path the system hands out, extended-length ones included.
@@ -82,4 +84,14 @@ void RaiseWindow(HWND window) {
   SetFocus(window);
   SetActiveWindow(window);
   AttachThreadInput(foreground_thread, this_thread, FALSE);
+}
+
+void HandToRunningCopy(const std::wstring& class_name, const ForwardedStart& start) {
+  const HWND running = FindRunningCopyWindow(class_name);
+  if (running == nullptr) {
+    return;
+  }
+  // First: the running copy is allowed to take the foreground while it handles the start.
+  SendForwardedStart(running, start);
+  RaiseWindow(running);
 }

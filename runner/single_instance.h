@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "forwarded_start.h"
+
 // The guard that lets one copy of the program run at a time: a named mutex that the first copy owns
 // for as long as its process runs. A later start finds it owned and is a second copy.
 class SingleInstance {
@@ -30,5 +32,10 @@ HWND FindRunningCopyWindow(const std::wstring& class_name);
 // Restores |window| when minimised, shows it, brings it to the front and gives it the focus. The
 // thread's input is joined to the foreground thread's meanwhile, which lets it take the foreground.
 void RaiseWindow(HWND window);
+
+// What a second copy does before it ends: hands |start| to the running copy's window of the class
+// |class_name| (start_forwarding.h), then raises that window. Nothing when the running copy has no
+// window yet.
+void HandToRunningCopy(const std::wstring& class_name, const ForwardedStart& start);
 
 #endif  // RUNNER_SINGLE_INSTANCE_H_

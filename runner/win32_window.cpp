@@ -2,9 +2,13 @@
 
 #include <torquenix/shared_names.h>
 
+#include <optional>
+#include <utility>
+
 #include "close_confirmation.h"
 #include "resource.h"
 #include "system_theme.h"
+#include "window_placement.h"
 
 namespace {
 
@@ -63,8 +67,17 @@ bool Win32Window::OpenHostWindow(const std::wstring& title, const LogicalPoint& 
   const UINT dpi = DpiOfMonitorNearest(origin);
   const PhysicalPoint scaled_origin = ScaleToDpi(origin, dpi);
   const PhysicalSize scaled_size = ScaleToDpi(size, dpi);
+  PixelRect bounds{scaled_origin.x, scaled_origin.y, scaled_origin.x + scaled_size.width,
+                   scaled_origin.y + scaled_size.height};
+  // Where the window was closed last, when that is stored and still fits today's monitors.
+  show_maximized_ = false;
+  if (const std::optional<RestoredPlacement> restored =
+          PlacementForThisStart(PixelSize{minimum_size.width, minimum_size.height})) {
+    bounds = restored->normal;
+    show_maximized_ = restored->maximized;
+  }
   const HWND window = CreateWindowExW(0, window_class_->name().c_str(), title.c_str(), WS_OVERLAPPEDWINDOW,
-                                      scaled_origin.x, scaled_origin.y, scaled_size.width, scaled_size.height,
+                                      bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
                                       nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (window == nullptr) {
     return false;
@@ -80,6 +93,8 @@ LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM 
   // Answered here, before any subclass or the engine, so that no one can close without asking.
   if (message == WM_CLOSE) {
     if (UserConfirmsClose(window)) {
+      // For the next start; a placement that cannot be stored does not keep the window open.
+      RememberPlacement(window);
       DestroyWindow(window);
     }
     return 0;
@@ -163,6 +178,11 @@ bool Win32Window::HandleCreated() { return true; }
 void Win32Window::HandleDestroyed() {}
 
 bool Win32Window::ShowNormal() { return ShowWindow(native_window_, SW_SHOWNORMAL) != 0; }
+
+bool Win32Window::ShowAsPlaced() {
+  // Maximized only at the first show: later shows (a second start's raise restores) are normal.
+  return ShowWindow(native_window_, std::exchange(show_maximized_, false) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL) != 0;
+}
 
 void Win32Window::AttachContent(HWND content) {
   content_window_ = content;

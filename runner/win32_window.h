@@ -9,9 +9,10 @@
 
 #include "window_geometry.h"
 
-// The program's top-level window: it places itself by the monitor's DPI, keeps a minimum size, follows
-// the system's light or dark title bar, asks before closing, and keeps one child window, the content,
-// filling its client area. Subclasses add behaviour through the three virtual hooks.
+// The program's top-level window: it places itself by the monitor's DPI, or where it was closed last
+// (window_placement.h), keeps a minimum size, follows the system's light or dark title bar, asks before
+// closing (and then remembers its placement), and keeps one child window, the content, filling its
+// client area. Subclasses add behaviour through the three virtual hooks.
 class Win32Window {
  public:
   Win32Window();
@@ -21,7 +22,8 @@ class Win32Window {
   Win32Window& operator=(const Win32Window&) = delete;
 
   // Creates the window, hidden, at |origin| with the outer size |size|, both scaled to the DPI of the
-  // monitor nearest to |origin|; the window cannot be made smaller than |minimum_size|. False when the
+  // monitor nearest to |origin|, unless a placement stored at an earlier close fits today's monitors:
+  // then at that placement's normal rectangle; the window cannot be made smaller than |minimum_size|. False when the
   // window class could not be registered, when the window cannot be created, or when HandleCreated
   // fails. A window left from an earlier call is destroyed first.
   bool OpenHostWindow(const std::wstring& title, const LogicalPoint& origin, const LogicalSize& size,
@@ -46,6 +48,10 @@ class Win32Window {
   // Shows the window in its normal state; true when it was visible before.
   bool ShowNormal();
 
+  // Shows the window for the first time: maximized when it was closed maximized at the last start
+  // (placement memory), else in its normal state; true when it was visible before.
+  bool ShowAsPlaced();
+
   // Makes |content| the child window that fills the client area and gives it the focus.
   void AttachContent(HWND content);
 
@@ -58,6 +64,8 @@ class Win32Window {
   // Null when it could not be registered. Declared first, so that it goes last, after the window.
   std::shared_ptr<const UniqueWindowClass> window_class_;
   bool quit_when_closed_ = false;
+  // The placement stored at the last close was maximized: the first show maximizes.
+  bool show_maximized_ = false;
   HWND native_window_ = nullptr;
   HWND content_window_ = nullptr;
   // Not set until the window exists: what the system asks while it creates the window gets its own

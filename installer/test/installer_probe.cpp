@@ -7,6 +7,10 @@
 //     opens the shortcut (or any file) as the shell does (ShellExecuteExW), waits for the program's window to show
 //     and, with REPORT, for the stand-in application's report there; then ends the program unless it
 //     is to keep running;
+//   installer_probe keys OUT.json SUBKEY...
+//     each subkey of HKEY_CURRENT_USER with its values (the default value named ""), null when missing;
+//   installer_probe stop OUT.json
+//     ends the running program, as Task Manager's End task does, and waits until its mutex is gone;
 //   installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]
 //     runs the command line "PROGRAM" TAIL exactly so (a setup reads /D= only unquoted) and gives its
 //     exit code, null when it did not end in time (it is then terminated). With BUTTON (a dialog
@@ -95,6 +99,9 @@ ordered_json ValuesOf(HKEY key) {
         entry = {{"type", type == REG_SZ ? "REG_SZ" : "REG_EXPAND_SZ"}, {"value", Utf8(text)}};
         break;
       }
+      case REG_NONE:
+        entry = {{"type", "REG_NONE"}, {"size", data_size}};
+        break;
       case REG_DWORD: {
         DWORD number = 0;
         if (data_size == sizeof(number)) memcpy(&number, data.data(), sizeof(number));
@@ -218,6 +225,15 @@ int State(const std::wstring& out, const std::optional<std::wstring>& program) {
   return WriteJson(out, state) ? 0 : 1;
 }
 
+int Keys(const std::wstring& out, const std::vector<std::wstring>& subkeys) {
+  ordered_json keys = ordered_json::object();
+  for (const std::wstring& subkey : subkeys) {
+    const UniqueRegistryKey key = OpenKey(subkey);
+    keys[Utf8(subkey)] = key ? ValuesOf(key.get()) : ordered_json(nullptr);
+  }
+  return WriteJson(out, keys) ? 0 : 1;
+}
+
 struct WindowSearch {
   const wchar_t* class_name;
   DWORD process_id;
@@ -256,6 +272,24 @@ std::optional<std::string> FileText(const std::wstring& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Ends the process |owner| and waits until its single-instance mutex is gone (it lasts until the system
+// has let go of the ended program), so that the next start is not taken for a second one. False when it
+// could not be ended.
+bool EndProgram(DWORD owner) {
+  const UniqueKernelHandle target(owner ? OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, owner) : nullptr);
+  bool ended = false;
+  if (target) {
+    TerminateProcess(target.get(), 0);
+    ended = WaitForSingleObject(target.get(), kStartTimeoutMs) == WAIT_OBJECT_0;
+  }
+  for (DWORD waited = 0; waited < kStartTimeoutMs; waited += kPollMs) {
+    const UniqueKernelHandle mutex(OpenMutexA(SYNCHRONIZE, FALSE, kSingleInstanceMutexName));
+    if (!mutex) break;
+    Sleep(kPollMs);
+  }
+  return ended;
+}
+
 int StartShortcut(const std::wstring& link, const std::wstring& out, const std::optional<std::wstring>& report,
                   bool keep_running) {
   SHELLEXECUTEINFOW execute{};
@@ -286,20 +320,16 @@ int StartShortcut(const std::wstring& link, const std::wstring& out, const std::
   if (!keep_running) {
     DWORD owner = process_id;
     if (owner == 0 && window) GetWindowThreadProcessId(window, &owner);
-    const UniqueKernelHandle target(owner ? OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, owner) : nullptr);
-    if (target) {
-      TerminateProcess(target.get(), 0);
-      WaitForSingleObject(target.get(), kStartTimeoutMs);
-    }
-    // The program's single-instance mutex lasts until the system has let go of the ended program; waited
-    // for, so that the next start is not taken for a second instance.
-    for (DWORD waited = 0; waited < kStartTimeoutMs; waited += kPollMs) {
-      const UniqueKernelHandle mutex(OpenMutexA(SYNCHRONIZE, FALSE, kSingleInstanceMutexName));
-      if (!mutex) break;
-      Sleep(kPollMs);
-    }
+    EndProgram(owner);
   }
   return WriteJson(out, result) ? 0 : 1;
+}
+
+int Stop(const std::wstring& out) {
+  DWORD owner = 0;
+  if (const HWND window = ProgramWindow(0)) GetWindowThreadProcessId(window, &owner);
+  const bool stopped = owner != 0 && EndProgram(owner);
+  return WriteJson(out, ordered_json{{"stopped", stopped}}) ? 0 : 1;
 }
 
 // A visible dialog box (a message box is one) of |process_id|.
@@ -384,12 +414,18 @@ int wmain(int argc, wchar_t** argv) {
       }
     }
     code = StartShortcut(arguments[2], arguments[1], report, keep_running);
+  } else if (arguments.size() >= 2 && arguments[0] == L"keys") {
+    code = Keys(arguments[1], std::vector<std::wstring>(arguments.begin() + 2, arguments.end()));
+  } else if (arguments.size() == 2 && arguments[0] == L"stop") {
+    code = Stop(arguments[1]);
   } else if (arguments.size() >= 3 && arguments[0] == L"run") {
     code = Run(arguments[1], arguments[2], arguments.size() >= 4 ? arguments[3] : std::wstring(),
                arguments.size() >= 5 ? std::optional<int>(_wtoi(arguments[4].c_str())) : std::nullopt);
   } else {
     fwprintf(stderr, L"usage: installer_probe state OUT.json [PROGRAM.exe]\n"
                      L"       installer_probe start-shortcut OUT.json LINK.lnk [REPORT] [--keep-running]\n"
+                     L"       installer_probe keys OUT.json SUBKEY...\n"
+                     L"       installer_probe stop OUT.json\n"
                      L"       installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]\n");
   }
   return code;

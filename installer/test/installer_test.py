@@ -25,11 +25,17 @@ import time
 import traceback
 
 # Written by the build from cmake/SharedNames.cmake.
+from shared_names import CERTIFICATE_PROG_ID as CERTIFICATE_PROGID
 from shared_names import CERTIFICATE_SCRATCH_FILE_NAME as SCRATCH
 
 PROGRAM = "TORQUENIX.exe"
 PRODUCT = "TORQUENIX"
 FILE_LIST = "installed-files.txt"
+# "Open with" for certificate bundles: the extensions that list the setup's ProgID.
+CERTIFICATE_EXTENSIONS = (".pfx", ".p12")
+CLASSES = "Software\\Classes"
+# What the program keeps for the user.
+SETTINGS_KEY = "Software\\" + PRODUCT
 IDCANCEL = 2
 # Every started Wine program gets this long before the case fails.
 WINE_TIMEOUT_S = 180
@@ -453,6 +459,103 @@ def uninstall_case(user_file):
     return case
 
 
+def classes_keys(wine):
+    """The keys of HKCU\\Software\\Classes that "Open with" touches, by their names below Classes."""
+    names = [ext for ext in CERTIFICATE_EXTENSIONS] + [ext + "\\OpenWithProgids" for ext in CERTIFICATE_EXTENSIONS]
+    names += [CERTIFICATE_PROGID, CERTIFICATE_PROGID + "\\DefaultIcon", CERTIFICATE_PROGID + "\\shell\\open\\command"]
+    keys = wine.probe("keys", *[CLASSES + "\\" + name for name in names] + [SETTINGS_KEY])
+    found = {name: keys[CLASSES + "\\" + name] for name in names}
+    found["settings"] = keys[SETTINGS_KEY]
+    return found
+
+
+def wait_for_report(path, condition, what):
+    """The stand-in application's report once |condition| holds for it; it rewrites the report as it
+    learns more."""
+    deadline = time.monotonic() + WINE_TIMEOUT_S
+    while time.monotonic() < deadline:
+        if path.exists():
+            try:
+                report = json.loads(path.read_text())
+            except ValueError:
+                report = None
+            if report is not None and condition(report):
+                return report
+        time.sleep(0.2)
+    raise Failure("the application's report never showed %s" % what)
+
+
+def case_open_with(wine):
+    """The setup lists the program in "Open with" for .pfx and .p12 without touching the extensions'
+    own handler or another program's entry; the registered command, run while the program runs, hands
+    the bundle to it; the uninstaller takes out our entries and the program's settings, and nothing
+    else of the extensions."""
+    for extension in CERTIFICATE_EXTENSIONS:
+        wine.wine("reg", "add", "HKCU\\%s\\%s" % (CLASSES, extension), "/ve", "/d", "pfxfile", "/f")
+    wine.wine("reg", "add", "HKCU\\%s\\.pfx\\OpenWithProgids" % CLASSES, "/v", "Outro.Programa", "/d", "", "/f")
+    wine.wine("reg", "add", "HKCU\\%s\\Window" % SETTINGS_KEY, "/v", "Maximized", "/t", "REG_DWORD", "/d", "1", "/f")
+    install(wine)
+    state = wine.state()
+    folder_windows = default_folder(state)
+    program = folder_windows + "\\" + PROGRAM
+
+    keys = classes_keys(wine)
+    ours = {"type": "REG_NONE", "size": 0}
+    extension_default = {"": {"type": "REG_SZ", "value": "pfxfile"}}
+    expected = {
+        ".pfx": extension_default,
+        ".p12": extension_default,
+        ".pfx\\OpenWithProgids": {"Outro.Programa": {"type": "REG_SZ", "value": ""}, CERTIFICATE_PROGID: ours},
+        ".p12\\OpenWithProgids": {CERTIFICATE_PROGID: ours},
+        CERTIFICATE_PROGID: {"": {"type": "REG_SZ", "value": "Certificado digital"}},
+        CERTIFICATE_PROGID + "\\DefaultIcon": {"": {"type": "REG_SZ", "value": program + ",0"}},
+        CERTIFICATE_PROGID + "\\shell\\open\\command": {"": {"type": "REG_SZ", "value": '"%s" "%%1"' % program}},
+        "settings": {},
+    }
+    check_equal(keys, expected, "the Classes keys after the setup")
+
+    # The program runs; the registered command line with %1 replaced, as the shell runs it, hands the
+    # bundle (in a folder with a blank and a non-ASCII letter) and its working directory to it.
+    subject = "Maria da Conceição Exemplo"
+    bundle, password, expiry = make_certificate(wine.folder / "certificate", subject)
+    opened = wine.folder / "Meus certificados ação" / "meu certificado.pfx"
+    opened.parent.mkdir()
+    shutil.copy(bundle, opened)
+    report = wine.folder / "report.json"
+    started = wine.probe("start-shortcut", state["programsFolder"] + "\\" + PRODUCT + ".lnk", wine.windows(report),
+                         "--keep-running",
+                         env={"STANDIN_REPORT": wine.windows(report), "STANDIN_PASSWORD_FILE": wine.windows(password)})
+    check(started["windowShown"], "the program's window did not show")
+    command = expected[CERTIFICATE_PROGID + "\\shell\\open\\command"][""]["value"].replace("%1", wine.windows(opened))
+    second, tail = command[1:].split('" ', 1)
+    launcher = wine.folder / "launcher"
+    launcher.mkdir()
+    result = wine.probe("run", second, tail, cwd=launcher)
+    check_equal(result["exitCode"], 1, "exit code of the second start")
+    seen = wait_for_report(report, lambda r: r.get("forwarded"), "the forwarded start")
+    check_equal(seen["forwarded"], [{"arguments": [wine.windows(opened)], "workingDirectory": wine.windows(launcher)}],
+                "the forwarded starts")
+    seen = wait_for_report(report, lambda r: (r.get("certificate") or {}).get("result"), "the certificate")
+    check_equal(seen["certificate"]["result"].get("subject"), subject, "the forwarded certificate's subject")
+    check_equal(seen["certificate"]["result"].get("expirationTime"), expiry, "the forwarded certificate's expiry")
+    check(wine.probe("stop")["stopped"], "the program could not be stopped")
+
+    uninstaller = uninstaller_of(state["uninstallValues"])
+    check_equal(wine.run(uninstaller, "/S"), 0, "exit code of the uninstaller")
+    wine.wait_until_idle()
+    keys = classes_keys(wine)
+    check_equal(keys, {
+        ".pfx": extension_default,
+        ".p12": extension_default,
+        ".pfx\\OpenWithProgids": {"Outro.Programa": {"type": "REG_SZ", "value": ""}},
+        ".p12\\OpenWithProgids": {},
+        CERTIFICATE_PROGID: None,
+        CERTIFICATE_PROGID + "\\DefaultIcon": None,
+        CERTIFICATE_PROGID + "\\shell\\open\\command": None,
+        "settings": None,
+    }, "the Classes keys after the uninstaller")
+
+
 def case_signatures(wine):
     """Every PE file installed (the uninstaller too) and the setup verify against the signing CA with a
     SHA-256 digest; a copy changed after signing does not."""
@@ -484,6 +587,7 @@ CASES = {
     "uninstall_keeps_user_file": uninstall_case(user_file=True),
     "uninstall_removes_folder": uninstall_case(user_file=False),
     "signatures": case_signatures,
+    "open_with": case_open_with,
 }
 
 

@@ -1,15 +1,23 @@
 // The stand-in for the Dart application: a page with the product name, the entry-point arguments and
-// a certificate card read through the "vexolt" plugin. For tests that start the desktop program, the
+// a certificate card read through the "vexolt" plugin. It listens for later starts of the desktop
+// program that the running copy hands on ("torquenix/instance"): it shows their arguments and asks
+// the plugin about a .pfx or .p12 file among them. For tests that start the desktop program, the
 // environment can ask it for more:
-//   STANDIN_CERTIFICATE, STANDIN_PASSWORD_FILE  the bundle and password for the certificate request;
-//   STANDIN_REPORT                              where to write what it got, as JSON, when it is done;
+//   STANDIN_CERTIFICATE, STANDIN_PASSWORD_FILE  the bundle and password for the certificate request
+//                                               (the password serves forwarded bundles too);
+//   STANDIN_REPORT                              where to write what it got, as JSON, when it is done,
+//                                               and again after each forwarded start;
+//   STANDIN_LISTEN_EVENT                        a named event: the application listens for forwarded
+//                                               starts only once it is set;
 //   STANDIN_CONSUME_MESSAGES                    top-level window messages the engine is to consume
 //                                               (answering 0), as numbers separated by commas, e.g.
 //                                               "0x0005,0x001D".
 
 #include <flutter_standin_app.h>
 
+#include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -20,6 +28,8 @@
 
 #include "certificate_request.h"
 #include "environment.h"
+#include "forwarded_starts.h"
+#include "listen_gate.h"
 #include "report.h"
 
 namespace {
@@ -52,23 +62,88 @@ std::vector<uint32_t> MessageIds(const std::string& list) {
   return ids;
 }
 
-void ShowPage(const FlutterStandinEngineServices& services,
-              const std::vector<std::string>& arguments,
-              const std::vector<std::string>& registrar_keys,
-              const std::vector<std::string>& card_lines) {
-  // As JSON, so that empty arguments and blanks inside arguments can be seen.
-  const std::vector<std::string> lines = {
-      "Argumentos: " + nlohmann::json(arguments).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-      "Plugins registrados: " + std::to_string(registrar_keys.size()),
+// Forwarded starts shown on the page, the latest ones.
+constexpr size_t kShownForwardedStarts = 5;
+
+// What the application has got so far, shown on its page and written to its report.
+struct ApplicationState {
+  const FlutterStandinEngineServices* services = nullptr;
+  std::vector<std::string> arguments;
+  std::vector<std::string> registrar_keys;
+  CertificateOutcome certificate;
+  std::vector<ForwardedStartSeen> forwarded;
+  std::optional<std::string> report_path;
+};
+
+// Lives as long as the library: the engine calls back into it for forwarded starts.
+ApplicationState state;
+
+// As JSON, so that empty arguments and blanks inside arguments can be seen.
+std::string ListText(const std::vector<std::string>& texts) {
+  return nlohmann::json(texts).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void ShowPage() {
+  std::vector<std::string> lines = {
+      "Argumentos: " + ListText(state.arguments),
+      "Plugins registrados: " + std::to_string(state.registrar_keys.size()),
   };
+  const size_t first_shown = state.forwarded.size() > kShownForwardedStarts ? state.forwarded.size() - kShownForwardedStarts : 0;
+  for (size_t index = first_shown; index < state.forwarded.size(); ++index) {
+    lines.push_back("Aberto de novo com: " + ListText(state.forwarded[index].arguments));
+  }
   std::vector<const char*> line_texts;
   for (const std::string& line : lines) line_texts.push_back(line.c_str());
   std::vector<const char*> card_texts;
-  for (const std::string& line : card_lines) card_texts.push_back(line.c_str());
+  for (const std::string& line : state.certificate.card_lines) card_texts.push_back(line.c_str());
 
   const FlutterStandinPage page{kProductName,      line_texts.data(), line_texts.size(),
                                 kCardTitle,        card_texts.data(), card_texts.size()};
-  services.show_page(services.context, &page);
+  state.services->show_page(state.services->context, &page);
+}
+
+void WriteApplicationReport() {
+  if (!state.report_path) return;
+  nlohmann::ordered_json forwarded = nlohmann::ordered_json::array();
+  for (const ForwardedStartSeen& start : state.forwarded) {
+    forwarded.push_back({{"arguments", start.arguments}, {"workingDirectory", start.working_directory}});
+  }
+  const nlohmann::ordered_json report = {
+      {"arguments", state.arguments},
+      {"registrars", state.registrar_keys},
+      {"certificate", state.certificate.reply},
+      {"forwarded", forwarded},
+  };
+  WriteReport(*state.report_path, report);
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& ending) {
+  if (text.size() < ending.size()) return false;
+  for (size_t index = 0; index < ending.size(); ++index) {
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - ending.size() + index])) != ending[index]) return false;
+  }
+  return true;
+}
+
+// |argument| as a path; a relative one is relative to the working directory of the start it came with.
+std::string PathOf(const std::string& argument, const std::string& working_directory) {
+  const std::filesystem::path path(std::u8string(argument.begin(), argument.end()));
+  if (path.is_absolute() || working_directory.empty()) return argument;
+  const std::u8string joined =
+      (std::filesystem::path(std::u8string(working_directory.begin(), working_directory.end())) / path).u8string();
+  return std::string(joined.begin(), joined.end());
+}
+
+void TakeForwardedStart(const ForwardedStartSeen& start) {
+  state.forwarded.push_back(start);
+  for (const std::string& argument : start.arguments) {
+    if (EndsWithIgnoringCase(argument, ".pfx") || EndsWithIgnoringCase(argument, ".p12")) {
+      state.certificate = RequestCertificateFile(*state.services, PathOf(argument, start.working_directory));
+      break;
+    }
+  }
+  ShowPage();
+  WriteApplicationReport();
 }
 
 }  // namespace
@@ -77,19 +152,14 @@ extern "C" __declspec(dllexport) void FlutterStandinAppMain(const FlutterStandin
   if (const std::optional<std::string> ids = EnvironmentVariable(L"STANDIN_CONSUME_MESSAGES")) {
     for (const uint32_t id : MessageIds(*ids)) services->consume_window_message(services->context, id, 0);
   }
-  const std::vector<std::string> arguments = Arguments(*services);
-  const std::vector<std::string> registrar_keys = RegistrarKeys(*services);
-  const CertificateOutcome certificate = RequestCertificate(*services);
-  ShowPage(*services, arguments, registrar_keys, certificate.card_lines);
-
-  if (const std::optional<std::string> report_path = EnvironmentVariable(L"STANDIN_REPORT")) {
-    const nlohmann::ordered_json report = {
-        {"arguments", arguments},
-        {"registrars", registrar_keys},
-        {"certificate", certificate.reply},
-    };
-    WriteReport(*report_path, report);
-  }
+  state.services = services;
+  state.arguments = Arguments(*services);
+  state.registrar_keys = RegistrarKeys(*services);
+  state.certificate = RequestCertificate(*services);
+  state.report_path = EnvironmentVariable(L"STANDIN_REPORT");
+  ShowPage();
+  WriteApplicationReport();
+  WhenAllowedToListen([] { ListenForForwardedStarts(*state.services, TakeForwardedStart); });
 }
 
 static_assert(std::is_same_v<decltype(&FlutterStandinAppMain), FlutterStandinAppEntry>,

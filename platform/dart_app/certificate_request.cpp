@@ -66,8 +66,12 @@ std::vector<std::string> CardLines(const nlohmann::ordered_json& reply) {
 CertificateOutcome RequestCertificate(const FlutterStandinEngineServices& services) {
   const std::optional<std::string> bundle_path = EnvironmentVariable(L"STANDIN_CERTIFICATE");
   if (!bundle_path) return {nullptr, {"Nenhum certificado solicitado."}};
-  const std::optional<std::string> bundle = ReadFileBytes(*bundle_path);
-  if (!bundle) return {nullptr, {"Não foi possível ler " + *bundle_path}};
+  return RequestCertificateFile(services, *bundle_path);
+}
+
+CertificateOutcome RequestCertificateFile(const FlutterStandinEngineServices& services, const std::string& bundle_path) {
+  const std::optional<std::string> bundle = ReadFileBytes(bundle_path);
+  if (!bundle) return {nullptr, {"Não foi possível ler " + bundle_path}};
   std::string password;
   if (const std::optional<std::string> password_path = EnvironmentVariable(L"STANDIN_PASSWORD_FILE")) {
     const std::optional<std::string> password_file = ReadFileBytes(*password_path);

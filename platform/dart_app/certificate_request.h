@@ -19,4 +19,7 @@ struct CertificateOutcome {
 // and the password from the file STANDIN_PASSWORD_FILE names (without its line end; empty when unset).
 CertificateOutcome RequestCertificate(const FlutterStandinEngineServices& services);
 
+// Sends "getCertificate" for the bundle at |bundle_path| (UTF-8), with the password as above.
+CertificateOutcome RequestCertificateFile(const FlutterStandinEngineServices& services, const std::string& bundle_path);
+
 #endif  // DART_APP_CERTIFICATE_REQUEST_H_

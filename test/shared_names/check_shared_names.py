@@ -22,6 +22,10 @@ NAMES = {
     "CERTIFICATE_SCRATCH_FILE_NAME": "cert_temp.pfx",
     "VEXOLT_CHANNEL_NAME": "vexolt",
     "GET_CERTIFICATE_METHOD": "getCertificate",
+    "INSTANCE_CHANNEL_NAME": "torquenix/instance",
+    "FORWARDED_START_METHOD": "forwardedStart",
+    "TAKE_FORWARDED_STARTS_METHOD": "takeForwardedStarts",
+    "CERTIFICATE_PROG_ID": "TORQUENIX.Certificado",
 }
 PRODUCT = {
     "PRODUCT_NAME": "TORQUENIX",
@@ -36,6 +40,10 @@ CPP_CONSTANTS = {
     "kCertificateScratchFileName": ("char", "cert_temp.pfx"),
     "kVexoltChannelName": ("char", "vexolt"),
     "kGetCertificateMethod": ("char", "getCertificate"),
+    "kInstanceChannelName": ("char", "torquenix/instance"),
+    "kForwardedStartMethod": ("char", "forwardedStart"),
+    "kTakeForwardedStartsMethod": ("char", "takeForwardedStarts"),
+    "kCertificateProgId": ("char", "TORQUENIX.Certificado"),
 }
 # The resource compiler's header: plain #defines.
 VERSION_DEFINES = {

@@ -11,6 +11,17 @@ void FlutterDesktopEngineSendFromDart(FlutterDesktopEngineRef engine,
   engine->messenger.Deliver(channel, message, message_size, reply, user_data);
 }
 
+void FlutterDesktopEngineSetDartMessageHandler(FlutterDesktopEngineRef engine,
+                                               const char* channel,
+                                               FlutterDesktopDartMessageHandler handler,
+                                               void* user_data) {
+  engine->messenger.SetApplicationHandler(channel, handler, user_data);
+}
+
+void FlutterDesktopEngineDeliverToDart(FlutterDesktopEngineRef engine) {
+  engine->messenger.DeliverToApplication();
+}
+
 size_t FlutterDesktopEngineGetRegistrarLookupCount(FlutterDesktopEngineRef engine) {
   return engine->registrar_lookups.size();
 }

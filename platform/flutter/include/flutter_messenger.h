@@ -11,7 +11,8 @@ extern "C" {
 #endif
 
 // The channel messenger of one engine. Messages arrive from the Dart side on named channels; each
-// message must be answered exactly once through its response handle.
+// message must be answered exactly once through its response handle. Messages to the Dart side go out
+// on named channels too, and their answers come back later, on the same thread.
 typedef struct FlutterDesktopMessenger* FlutterDesktopMessengerRef;
 typedef struct FlutterDesktopMessageResponseHandle FlutterDesktopMessageResponseHandle;
 
@@ -37,6 +38,25 @@ FLUTTER_EXPORT void FlutterDesktopMessengerSendResponse(FlutterDesktopMessengerR
                                                         const FlutterDesktopMessageResponseHandle* handle,
                                                         const uint8_t* data,
                                                         size_t data_size);
+
+// The answer to a message sent to the Dart side: no bytes when nobody there handles the channel.
+typedef void (*FlutterDesktopBinaryReply)(const uint8_t* data, size_t data_size, void* user_data);
+
+// Sends |message| on |channel| to the Dart side, asking for no answer. False when it cannot be sent.
+FLUTTER_EXPORT bool FlutterDesktopMessengerSend(FlutterDesktopMessengerRef messenger,
+                                                const char* channel,
+                                                const uint8_t* message,
+                                                size_t message_size);
+
+// Sends |message| on |channel| to the Dart side. |reply| (may be null) runs exactly once with the
+// answer, after this has returned; an engine destroyed first answers with no bytes. False when it
+// cannot be sent, and |reply| then never runs.
+FLUTTER_EXPORT bool FlutterDesktopMessengerSendWithReply(FlutterDesktopMessengerRef messenger,
+                                                         const char* channel,
+                                                         const uint8_t* message,
+                                                         size_t message_size,
+                                                         FlutterDesktopBinaryReply reply,
+                                                         void* user_data);
 
 #if defined(__cplusplus)
 }  // extern "C"

@@ -9,12 +9,14 @@
 #include <flutter/encodable_value.h>
 #include <flutter/flutter_engine.h>
 #include <flutter/method_channel.h>
+#include <flutter/method_result_functions.h>
 #include <flutter/plugin_registrar_windows.h>
 #include <flutter/standard_method_codec.h>
 
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +39,10 @@ UniqueEngine MakeRunningEngine() {
     EXPECT_TRUE(FlutterDesktopEngineRun(engine.get(), nullptr));
   }
   return engine;
+}
+
+flutter::ProjectDescription Project() {
+  return flutter::ProjectDescription(L"data");
 }
 
 // Every answer one message from the application received.
@@ -201,6 +207,106 @@ TEST(Messenger, MessageLeftUnansweredGetsAnEmptyReplyWhenTheEngineGoes) {
   EXPECT_TRUE(replies.last.empty());
 }
 
+// --- Messages to the application ------------------------------------------------------------------
+
+// What the application's handler of one channel received, and what it answers: |answer| when set,
+// nothing (an empty answer) when not.
+struct DartChannel {
+  std::vector<Bytes> received;
+  std::optional<Bytes> answer;
+};
+
+void AnswerAsDart(const uint8_t* message,
+                  size_t message_size,
+                  FlutterDesktopDartRespond respond,
+                  void* response,
+                  void* user_data) {
+  auto* channel = static_cast<DartChannel*>(user_data);
+  channel->received.emplace_back(message, message + message_size);
+  if (channel->answer) respond(response, channel->answer->data(), channel->answer->size());
+}
+
+TEST(MessagesToTheApplication, WaitForDeliveryAndReachTheHandlerOfTheirChannelInOrder) {
+  UniqueEngine engine = MakeRunningEngine();
+  DartChannel alpha{{}, Bytes{'A'}};
+  DartChannel silent;
+  FlutterDesktopEngineSetDartMessageHandler(engine.get(), "alpha", AnswerAsDart, &alpha);
+  FlutterDesktopEngineSetDartMessageHandler(engine.get(), "silent", AnswerAsDart, &silent);
+  FlutterDesktopMessengerRef messenger = FlutterDesktopEngineGetMessenger(engine.get());
+
+  std::vector<Replies> replies(4);
+  const Bytes one{1}, two{2, 2}, three{3};
+  ASSERT_TRUE(FlutterDesktopMessengerSendWithReply(messenger, "alpha", one.data(), one.size(), RecordReply, &replies[0]));
+  ASSERT_TRUE(FlutterDesktopMessengerSendWithReply(messenger, "silent", two.data(), two.size(), RecordReply, &replies[1]));
+  ASSERT_TRUE(FlutterDesktopMessengerSendWithReply(messenger, "nobody", one.data(), one.size(), RecordReply, &replies[2]));
+  ASSERT_TRUE(FlutterDesktopMessengerSendWithReply(messenger, "alpha", three.data(), three.size(), RecordReply, &replies[3]));
+  ASSERT_TRUE(FlutterDesktopMessengerSend(messenger, "alpha", two.data(), two.size()));
+  EXPECT_TRUE(alpha.received.empty()) << "delivered while the sender still ran";
+  EXPECT_EQ(replies[0].count, 0);
+
+  FlutterDesktopEngineDeliverToDart(engine.get());
+  EXPECT_EQ(alpha.received, (std::vector<Bytes>{one, three, two}));
+  EXPECT_EQ(silent.received, std::vector<Bytes>{two});
+  const Bytes answers[] = {{'A'}, {}, {}, {'A'}};
+  for (size_t index = 0; index < replies.size(); ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(replies[index].count, 1);
+    EXPECT_EQ(replies[index].last, answers[index]);
+  }
+}
+
+TEST(MessagesToTheApplication, WaitingOnesAreAnsweredEmptyWhenTheEngineGoes) {
+  UniqueEngine engine = MakeRunningEngine();
+  DartChannel alpha{{}, Bytes{'A'}};
+  FlutterDesktopEngineSetDartMessageHandler(engine.get(), "alpha", AnswerAsDart, &alpha);
+  Replies waiting;
+  const Bytes one{1};
+  ASSERT_TRUE(FlutterDesktopMessengerSendWithReply(FlutterDesktopEngineGetMessenger(engine.get()), "alpha", one.data(),
+                                                   one.size(), RecordReply, &waiting));
+  engine.reset();
+  EXPECT_TRUE(alpha.received.empty());
+  EXPECT_EQ(waiting.count, 1);
+  EXPECT_TRUE(waiting.last.empty());
+}
+
+// The call's bytes and the answers below are written out by hand from the standard codec's wire format
+// (see the method channel tests further down).
+TEST(MessagesToTheApplication, InvokeMethodEncodesTheCallAndHandsEachKindOfAnswerToTheResult) {
+  const struct {
+    const char* name;
+    std::optional<Bytes> answer;
+    std::string outcome;
+  } cases[] = {
+      {"success", Bytes{0x00, 0x03, 7, 0, 0, 0}, "success 7"},
+      {"error", Bytes{0x01, 0x07, 1, 'E', 0x07, 2, 'n', 'o', 0x00}, "error E no"},
+      {"no handler answer", std::nullopt, "not implemented"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    flutter::FlutterEngine engine(Project());
+    ASSERT_TRUE(engine.Run());
+    DartChannel dart{{}, c.answer};
+    FlutterDesktopEngineSetDartMessageHandler(engine.engine(), "test/invoke", AnswerAsDart, &dart);
+    const flutter::MethodChannel<flutter::EncodableValue> channel(engine.messenger(), "test/invoke",
+                                                                  &flutter::StandardMethodCodec::GetInstance());
+    std::vector<std::string> outcomes;
+    channel.InvokeMethod(
+        "ping", std::make_unique<flutter::EncodableValue>(std::string("hi")),
+        std::make_unique<flutter::MethodResultFunctions<flutter::EncodableValue>>(
+            [&outcomes](const flutter::EncodableValue* value) {
+              outcomes.push_back("success " + std::to_string(std::get<int32_t>(*value)));
+            },
+            [&outcomes](const std::string& code, const std::string& message, const flutter::EncodableValue*) {
+              outcomes.push_back("error " + code + " " + message);
+            },
+            [&outcomes] { outcomes.push_back("not implemented"); }));
+    EXPECT_TRUE(outcomes.empty());
+    FlutterDesktopEngineDeliverToDart(engine.engine());
+    EXPECT_EQ(dart.received, (std::vector<Bytes>{{0x07, 4, 'p', 'i', 'n', 'g', 0x07, 2, 'h', 'i'}}));
+    EXPECT_EQ(outcomes, std::vector<std::string>{c.outcome});
+  }
+}
+
 // --- Registrars ----------------------------------------------------------------------------------
 
 TEST(Registrar, OneRegistrarPerKeyAndEveryLookupRecordedInOrder) {
@@ -308,10 +414,6 @@ TEST(PluginRegistrar, EngineDestructionDeletesEachPluginOnceAndBeforeItsMessenge
 }
 
 // --- FlutterEngine -------------------------------------------------------------------------------
-
-flutter::ProjectDescription Project() {
-  return flutter::ProjectDescription(L"data");
-}
 
 TEST(FlutterEngine, LookUpOnAnEngineThatIsNotRunningWritesOneLineAndGivesNull) {
   flutter::FlutterEngine engine(Project());

@@ -1,8 +1,34 @@
 #include "binary_messenger_impl.h"
 
+#include <iostream>
+#include <memory>
 #include <utility>
 
 namespace flutter {
+
+void BinaryMessengerImpl::Send(const std::string& channel,
+                               const uint8_t* message,
+                               size_t message_size,
+                               BinaryReply reply) const {
+  if (!reply) {
+    FlutterDesktopMessengerSend(messenger_, channel.c_str(), message, message_size);
+    return;
+  }
+  // Owned by the engine's callback from here on, which runs exactly once when the send succeeds.
+  auto pending = std::make_unique<BinaryReply>(std::move(reply));
+  const bool sent = FlutterDesktopMessengerSendWithReply(
+      messenger_, channel.c_str(), message, message_size,
+      [](const uint8_t* data, size_t data_size, void* user_data) {
+        const std::unique_ptr<BinaryReply> answer(static_cast<BinaryReply*>(user_data));
+        (*answer)(data, data_size);
+      },
+      pending.get());
+  if (!sent) {
+    std::cerr << "Message to the application on channel '" << channel << "' could not be sent." << std::endl;
+    return;
+  }
+  pending.release();
+}
 
 void BinaryMessengerImpl::SetMessageHandler(const std::string& channel, BinaryMessageHandler handler) {
   if (!handler) {

@@ -11,6 +11,7 @@
 #include "child_process.h"
 #include "desktop_windows.h"
 #include "dwm_call_log.h"
+#include "stored_placement.h"
 #include "theme_setting.h"
 #include "torquenix_under_test.h"
 
@@ -44,6 +45,8 @@ class HostWindowTest : public testing::Test {
     ASSERT_NE(window_, nullptr);
   }
 
+  // A first start: nothing stored from a window closed by another test.
+  StoredPlacement stored_placement_;
   ThemeSetting theme_;
   DwmCallLog dwm_calls_;
   std::unique_ptr<ShownTorquenix> torquenix_;

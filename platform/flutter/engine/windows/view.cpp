@@ -16,6 +16,7 @@ constexpr wchar_t kViewClassName[] = L"FLUTTER_DESKTOP_VIEW";
 // Private messages of the view's own window class.
 constexpr UINT kStartApplicationMessage = WM_APP;
 constexpr UINT kProduceFrameMessage = WM_APP + 1;
+constexpr UINT kDeliverToApplicationMessage = WM_APP + 2;
 
 // The scale Windows assumes when it cannot tell.
 constexpr UINT kDefaultDpi = 96;
@@ -27,6 +28,8 @@ HINSTANCE ThisModule() {
 }  // namespace
 
 FlutterDesktopView::~FlutterDesktopView() {
+  // The engine outlives the view: nothing it sends to the application may reach a view that is gone.
+  engine_.messenger.SetApplicationWake(nullptr);
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
@@ -49,6 +52,9 @@ bool FlutterDesktopView::Create(int width, int height) {
 void FlutterDesktopView::StartApplication(std::function<void()> start) {
   start_application_ = std::move(start);
   PostMessageW(window_, kStartApplicationMessage, 0, 0);
+  // Messages to the application are delivered from the view's queue, after its start, as they come.
+  engine_.messenger.SetApplicationWake([this] { PostMessageW(window_, kDeliverToApplicationMessage, 0, 0); });
+  PostMessageW(window_, kDeliverToApplicationMessage, 0, 0);
 }
 
 void FlutterDesktopView::ShowPage(Page page) {
@@ -82,6 +88,9 @@ LRESULT FlutterDesktopView::HandleMessage(HWND window, UINT message, WPARAM wpar
     case kProduceFrameMessage:
       frame_requested_ = false;
       ProduceFrame();
+      return 0;
+    case kDeliverToApplicationMessage:
+      engine_.messenger.DeliverToApplication();
       return 0;
     case WM_SIZE:
       RequestFrame();

@@ -29,7 +29,8 @@ struct FlutterDesktopView {
   HWND window() const { return window_; }
 
   // Runs |start| from the view's message queue, so that whoever created the view finishes its own
-  // set-up first; the first frame follows.
+  // set-up first; the first frame follows. From then on the engine's messages to the application are
+  // delivered from that queue too.
   void StartApplication(std::function<void()> start);
 
   void ShowPage(Page page);

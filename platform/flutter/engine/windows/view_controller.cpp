@@ -65,6 +65,12 @@ void ConsumeWindowMessage(void* context, uint32_t message, intptr_t result) {
   ControllerOf(context).consumed_messages.insert_or_assign(message, result);
 }
 
+void SetMessageHandler(void* context, const char* channel, FlutterStandinMessageHandler handler, void* user_data) {
+  if (channel != nullptr) {
+    FlutterDesktopEngineSetDartMessageHandler(ControllerOf(context).engine.get(), channel, handler, user_data);
+  }
+}
+
 }  // namespace
 
 FlutterDesktopViewController::FlutterDesktopViewController(ApplicationLibrary application,
@@ -81,6 +87,7 @@ FlutterDesktopViewController::FlutterDesktopViewController(ApplicationLibrary ap
   services.registrar_lookup_key = RegistrarLookupKey;
   services.show_page = ShowPage;
   services.consume_window_message = ConsumeWindowMessage;
+  services.set_message_handler = SetMessageHandler;
 }
 
 FlutterDesktopViewControllerRef FlutterDesktopViewControllerCreate(int width,

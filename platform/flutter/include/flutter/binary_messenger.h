@@ -18,6 +18,14 @@ class BinaryMessenger {
  public:
   virtual ~BinaryMessenger() = default;
 
+  // Sends |message| on |channel| to the application. |reply|, when given, runs once with the answer,
+  // later, on this thread: no bytes when the application does not handle the channel (or the engine
+  // went first).
+  virtual void Send(const std::string& channel,
+                    const uint8_t* message,
+                    size_t message_size,
+                    BinaryReply reply = nullptr) const = 0;
+
   // One handler per channel name: a later handler replaces an earlier one; an empty one removes it.
   virtual void SetMessageHandler(const std::string& channel, BinaryMessageHandler handler) = 0;
 };

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "binary_messenger.h"
 #include "method_call.h"
@@ -24,6 +26,29 @@ class MethodChannel {
   // |messenger| and |codec| must outlive the handler registration.
   MethodChannel(BinaryMessenger* messenger, const std::string& name, const MethodCodec<T>* codec)
       : messenger_(messenger), name_(name), codec_(codec) {}
+
+  // Calls |method| on the application's end of the channel. |result|, when given, gets the answer
+  // once, later: NotImplemented when the application does not handle the channel or the method.
+  void InvokeMethod(const std::string& method,
+                    std::unique_ptr<T> arguments,
+                    std::unique_ptr<MethodResult<T>> result = nullptr) const {
+    const MethodCall<T> call(method, std::move(arguments));
+    const std::unique_ptr<std::vector<uint8_t>> message = codec_->EncodeMethodCall(call);
+    if (!result) {
+      messenger_->Send(name_, message->data(), message->size());
+      return;
+    }
+    // Shared: a reply is a copyable function.
+    std::shared_ptr<MethodResult<T>> answer(std::move(result));
+    messenger_->Send(name_, message->data(), message->size(),
+                     [name = name_, codec = codec_, answer](const uint8_t* reply, size_t reply_size) {
+                       if (reply_size == 0) {
+                         answer->NotImplemented();
+                       } else if (!codec->DecodeAndProcessResponseEnvelope(reply, reply_size, answer.get())) {
+                         std::cerr << "Unable to decode an answer on channel '" << name << "'" << std::endl;
+                       }
+                     });
+  }
 
   void SetMethodCallHandler(MethodCallHandler<T> handler) const {
     if (!handler) {

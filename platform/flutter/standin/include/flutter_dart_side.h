@@ -26,6 +26,29 @@ FLUTTER_EXPORT void FlutterDesktopEngineSendFromDart(FlutterDesktopEngineRef eng
                                                      FlutterDesktopDartReplyCallback reply,
                                                      void* user_data);
 
+// Answers a message from the desktop program; |response| is the one the handler was given. Called at
+// most once, before the handler returns; a handler that does not answer answers with no bytes.
+typedef void (*FlutterDesktopDartRespond)(void* response, const uint8_t* reply, size_t reply_size);
+
+// Takes the messages that the desktop program sends on one channel.
+typedef void (*FlutterDesktopDartMessageHandler)(const uint8_t* message,
+                                                 size_t message_size,
+                                                 FlutterDesktopDartRespond respond,
+                                                 void* response,
+                                                 void* user_data);
+
+// Makes |handler| take the messages that the desktop program sends on |channel|, replacing an earlier
+// one; null removes it. A message on a channel without a handler is answered with no bytes.
+FLUTTER_EXPORT void FlutterDesktopEngineSetDartMessageHandler(FlutterDesktopEngineRef engine,
+                                                              const char* channel,
+                                                              FlutterDesktopDartMessageHandler handler,
+                                                              void* user_data);
+
+// Hands the messages that wait for the Dart side to their handlers, in the order they were sent. An
+// engine with a view does it by itself, from the view's message queue; an engine without one waits
+// for this call.
+FLUTTER_EXPORT void FlutterDesktopEngineDeliverToDart(FlutterDesktopEngineRef engine);
+
 // The keys of the engine's registrar lookups so far, in call order and with repeats: how many there
 // were, and the |index|th (null past the end; valid while the engine lives). Lets the application
 // report how the desktop program registered its plugins.

@@ -28,6 +28,15 @@ typedef struct {
 
 typedef void (*FlutterStandinReplyCallback)(const uint8_t* reply, size_t reply_size, void* user_data);
 
+// Answers a message from the desktop program: |response| is the one the handler was given. At most
+// once, before the handler returns; a handler that does not answer answers with no bytes.
+typedef void (*FlutterStandinRespond)(void* response, const uint8_t* reply, size_t reply_size);
+typedef void (*FlutterStandinMessageHandler)(const uint8_t* message,
+                                             size_t message_size,
+                                             FlutterStandinRespond respond,
+                                             void* response,
+                                             void* user_data);
+
 // Valid for as long as the engine runs. Every function takes |context| as its first argument.
 typedef struct {
   void* context;
@@ -54,6 +63,13 @@ typedef struct {
   // From now on the engine consumes |message| when the host offers it a message of its top-level
   // window, answering with |result|: the host then does no handling of its own.
   void (*consume_window_message)(void* context, uint32_t message, intptr_t result);
+
+  // Makes |handler| take the messages that the desktop program sends on |channel|, replacing an
+  // earlier one; null removes it. They arrive on this thread, from the view's message queue.
+  void (*set_message_handler)(void* context,
+                              const char* channel,
+                              FlutterStandinMessageHandler handler,
+                              void* user_data);
 } FlutterStandinEngineServices;
 
 #define FLUTTER_STANDIN_APP_ENTRY "FlutterStandinAppMain"

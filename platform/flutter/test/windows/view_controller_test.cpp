@@ -252,7 +252,7 @@ TEST_F(ViewControllerTest, RunsTheApplicationAfterCreationAndCallsTheFrameCallba
   EXPECT_EQ(frames_seen, 1);
   EXPECT_EQ(ReadText(report),
             "{\"arguments\":[\"a\",\"b c\",\"\"],\"registrars\":[\"First\",\"Second\",\"First\"],"
-            "\"certificate\":null}\n");
+            "\"certificate\":null,\"forwarded\":[]}\n");
   for (const UINT message : {UINT{WM_SIZE}, UINT{WM_FONTCHANGE}}) {
     result = -1;
     EXPECT_TRUE(FlutterDesktopViewControllerHandleTopLevelWindowProc(controller, host.get(), message, 0, 0, &result));

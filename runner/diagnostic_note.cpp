@@ -1,0 +1,12 @@
+#include "diagnostic_note.h"
+
+#include <windows.h>
+
+#include <base_win/utf.h>
+
+#include <string>
+
+void NoteDiagnostic(std::string_view utf8_text) {
+  std::wstring line = L"TORQUENIX: " + Utf16FromUtf8Replacing(utf8_text) + L"\n";
+  OutputDebugStringW(line.c_str());
+}
