@@ -28,8 +28,7 @@ std::vector<unsigned char> FromHex(const std::string& hex) {
 
 std::variant<Pkcs12Ptr, Pkcs12Failure> Decode(const std::vector<unsigned char>& bytes) {
   ElementBudget elements;
-  const BioPtr file(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
-  return DecodePkcs12(file.get(), elements);
+  return DecodePkcs12(bytes, elements);
 }
 
 bool OpenSslDecodes(const std::vector<unsigned char>& bytes) {
@@ -75,8 +74,7 @@ TEST(Pkcs12DecodingTest, DecodesABundleAsOpenSslDoes) {
   const std::vector<unsigned char> bytes = FromHex("3016020103301106092a864886f70d010701a00404023000");
   ASSERT_TRUE(OpenSslDecodes(bytes));
   ElementBudget elements;
-  const BioPtr file(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
-  auto decoded = DecodePkcs12(file.get(), elements);
+  auto decoded = DecodePkcs12(bytes, elements);
   ASSERT_TRUE(std::holds_alternative<Pkcs12Ptr>(decoded));
   // PFX 1, version 2, ContentInfo 3, type 4, [0] 5, OCTET STRING 6, and the list inside it 7.
   EXPECT_EQ(elements.remaining(), kMaxDecodedElements - 7);
