@@ -10,7 +10,6 @@
 #include <test_support/scoped_variable.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "application_report.h"
+#include "certificate_files.h"
 #include "child_process.h"
 #include "desktop_windows.h"
 #include "torquenix_under_test.h"
@@ -28,12 +28,6 @@ namespace {
 
 // The dwData of the program's handed-on starts: "TQN" and format 1, written out here on its own.
 constexpr ULONG_PTR kOurTag = 0x54514E01;
-
-// The bundle that make_certificate.sh made, in the folder TORQUENIX_TEST_CERTIFICATES names.
-std::wstring CertificateFile(const std::wstring& name) {
-  const wchar_t* folder = _wgetenv(L"TORQUENIX_TEST_CERTIFICATES");
-  return folder == nullptr ? name : std::wstring(folder) + L"\\" + name;
-}
 
 std::string TextOf(const std::wstring& path) {
   std::ifstream file(path.c_str(), std::ios::binary);
