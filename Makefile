@@ -34,9 +34,9 @@ test-deps:
 	  scripts/deps.sh test
 
 OPENSSL_WINDOWS = $(STEP) --stdout openssl-windows "OpenSSL 3.5 for Windows" \
-  "building once, about 8 minutes on 2 cores" -- scripts/openssl-windows.sh
+  "building once, about 10 minutes on 2 cores" -- scripts/openssl-windows.sh
 OPENSSL_NATIVE = $(STEP) --stdout openssl-native "OpenSSL 3.5 for this machine (tests only)" \
-  "building once, about 6 minutes on 2 cores" -- scripts/openssl-native.sh
+  "building once, about 7 minutes on 2 cores" -- scripts/openssl-native.sh
 
 # The Windows bundle alone. A Windows tree configured by `make test` keeps its tests; a new one holds
 # the bundle only, so that neither GoogleTest nor the native OpenSSL is needed.
