@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libssl-dev openssl nlohmann-json3-dev libcli11-dev
+  libssl-dev openssl nlohmann-json3-dev libcli11-dev libspdlog-dev libfmt-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth xdotool x11-utils imagemagick
   python3-pefile python3-pil python3-cryptography icoutils

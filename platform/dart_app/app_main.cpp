@@ -5,7 +5,8 @@
 //   STANDIN_REPORT                              where to write what it got, as JSON, when it is done;
 //   STANDIN_CONSUME_MESSAGES                    top-level window messages the engine is to consume
 //                                               (answering 0), as numbers separated by commas, e.g.
-//                                               "0x0005,0x001D".
+//                                               "0x0005,0x001D";
+//   STANDIN_CRASH                               a failure after the page is shown (crash_on_demand.h).
 
 #include <flutter_standin_app.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "certificate_request.h"
+#include "crash_on_demand.h"
 #include "environment.h"
 #include "report.h"
 
@@ -81,6 +83,7 @@ extern "C" __declspec(dllexport) void FlutterStandinAppMain(const FlutterStandin
   const std::vector<std::string> registrar_keys = RegistrarKeys(*services);
   const CertificateOutcome certificate = RequestCertificate(*services);
   ShowPage(*services, arguments, registrar_keys, certificate.card_lines);
+  CrashLaterIfAsked();
 
   if (const std::optional<std::string> report_path = EnvironmentVariable(L"STANDIN_REPORT")) {
     const nlohmann::ordered_json report = {

@@ -19,6 +19,10 @@
   TORQUENIX_STRINGIZE(TORQUENIX_VERSION_MINOR) "."    \
   TORQUENIX_STRINGIZE(TORQUENIX_VERSION_PATCH)
 
+/* "19.1.1.403": the four numbers of the version block, for the support log and the crash dumps' names. */
+#define TORQUENIX_VERSION_NUMBERS_TEXT                \
+  TORQUENIX_VERSION "." TORQUENIX_STRINGIZE(TORQUENIX_VERSION_BUILD)
+
 /* "19.1.1+403": the build number appears only in the file's version block. */
 #define TORQUENIX_VERSION_WITH_BUILD \
   TORQUENIX_VERSION "+" TORQUENIX_STRINGIZE(TORQUENIX_VERSION_BUILD)

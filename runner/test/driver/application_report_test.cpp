@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "application_report.h"
+#include "certificate_files.h"
 #include "child_process.h"
 #include "file_in_environment.h"
 #include "plugin_keys.h"
@@ -63,12 +64,6 @@ TEST(PluginRegistrationReportTest, RegistrarsAreLookedUpOnceEachInTheTableOrder)
   ASSERT_TRUE(report.is_object()) << report;
   const std::vector<std::string> table_order(std::begin(kPluginKeys), std::end(kPluginKeys));
   EXPECT_EQ(report["registrars"], nlohmann::json(table_order));
-}
-
-// The bundle that make_certificate.sh made, in the folder TORQUENIX_TEST_CERTIFICATES names.
-std::wstring CertificateFile(const std::wstring& name) {
-  const wchar_t* folder = _wgetenv(L"TORQUENIX_TEST_CERTIFICATES");
-  return folder == nullptr ? name : std::wstring(folder) + L"\\" + name;
 }
 
 std::string TextOf(const std::wstring& path) {
