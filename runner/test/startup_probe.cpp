@@ -22,6 +22,26 @@
 #include "support_setup.h"
 #include "version.h"
 
+// A class whose constructor calls its own pure virtual function, through a function the compiler
+// cannot see, as a call from a base constructor through a half-built object does. Outside the unnamed
+// namespace: there the compiler knows every class of the hierarchy and calls Circle::Draw directly.
+class Shape {
+ public:
+  Shape();
+  virtual ~Shape() = default;
+  virtual void Draw() = 0;
+};
+
+void DrawShape(Shape* shape) { shape->Draw(); }
+void (*volatile draw_shape)(Shape*) = DrawShape;
+
+Shape::Shape() { draw_shape(this); }
+
+class Circle : public Shape {
+ public:
+  void Draw() override {}
+};
+
 namespace {
 
 // Longer than any test waits for the probe.
@@ -48,24 +68,6 @@ void WriteEntrypointArguments() {
   }
   std::fflush(stdout);
 }
-
-// A class whose destructor calls its own pure virtual function, through a pointer the compiler cannot
-// follow, as a call from a base destructor through a half-destroyed object does.
-class Shape {
- public:
-  virtual ~Shape();
-  virtual void Draw() = 0;
-};
-
-void DrawShape(Shape* shape) { shape->Draw(); }
-void (*volatile draw_shape)(Shape*) = DrawShape;
-
-Shape::~Shape() { draw_shape(this); }
-
-class Circle : public Shape {
- public:
-  void Draw() override {}
-};
 
 void CallPureVirtual() {
   Shape* volatile circle = new Circle;

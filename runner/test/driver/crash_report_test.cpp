@@ -3,6 +3,7 @@
 // it has written a minidump to %LOCALAPPDATA%\TORQUENIX\crashes and a log line naming the dump. Only
 // the five newest dumps are kept.
 #include <gtest/gtest.h>
+#include <test_support/message_pump.h>
 #include <test_support/scoped_variable.h>
 #include <windows.h>
 

@@ -4,6 +4,7 @@
 // limit, keeping three files.
 #include <base_win/win32_owners.h>
 #include <gtest/gtest.h>
+#include <test_support/message_pump.h>
 #include <test_support/scoped_variable.h>
 #include <windows.h>
 
@@ -73,12 +74,11 @@ TEST(SupportLogTest, SessionIsLoggedInOrderWithoutWhatTheUserGave) {
   for (const std::string& line : lines) {
     EXPECT_TRUE(std::regex_search(line, std::regex(start))) << line;
   }
+  // The engine starts before the plugins are registered with it; the application asks for the
+  // certificate before its first frame is drawn, and the frame shows the window.
   const std::vector<std::string> events = {
-      R"(start: TORQUENIX 19\.1\.1\.403, Windows \d+\.\d+\.\d+, \d+ DPI, 2 arguments$)",
-      "plugins registered: 11$",
-      "engine started$",
-      "first frame shown$",
-      "certificate request: getCertificate answered success$",
+      R"(start: TORQUENIX 19\.1\.1\.403, Windows \d+\.\d+\.\d+, \d+ DPI, 2 arguments$)", "engine started$",
+      "plugins registered: 11$", "certificate request: getCertificate answered success$", "first frame shown$",
       "exit code 0$",
   };
   size_t next = 0;
