@@ -7,6 +7,8 @@
 #include "debug_console.h"
 #include "entrypoint_arguments.h"
 #include "flutter_window.h"
+#include "support_events.h"
+#include "support_setup.h"
 #include "text_conversion.h"
 #include "version.h"
 
@@ -16,9 +18,16 @@ constexpr ScreenPoint kWindowOrigin{10, 10};
 constexpr ScreenSize kWindowSize{1280, 720};
 constexpr ScreenSize kMinimumWindowSize{400, 480};
 
+// The process's exit code, which the support log records last.
+int Exit(int exit_code) {
+  LogExit(exit_code);
+  return exit_code;
+}
+
 }  // namespace
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
+  SetUpSupport(L"" TORQUENIX_PRODUCT_NAME, L"" TORQUENIX_VERSION_NUMBERS_TEXT);
   // A console of the parent (a command prompt) serves as it is; a debugger without one gets a new one.
   if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) {
     AttachDebugConsole();
@@ -29,11 +38,12 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
 
   flutter::ProjectDescription project(L"data");
   project.set_dart_entrypoint_arguments(CollectEntrypointArguments());
+  LogStart(TORQUENIX_VERSION_NUMBERS_TEXT, project.dart_entrypoint_arguments().size());
 
   const std::string title = std::string(TORQUENIX_PRODUCT_NAME) + " " + TORQUENIX_VERSION;
   FlutterWindow window(project);
   if (!window.OpenHostWindow(WideFromNarrow(title), kWindowOrigin, kWindowSize, kMinimumWindowSize)) {
-    return 1;
+    return Exit(1);
   }
   window.SetQuitWhenClosed(true);
 
@@ -42,5 +52,5 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  return 0;
+  return Exit(0);
 }

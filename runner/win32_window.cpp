@@ -6,6 +6,8 @@
 
 #include "resource.h"
 #include "running_instance.h"
+#include "start_failure.h"
+#include "version.h"
 
 namespace {
 
@@ -60,13 +62,18 @@ Win32Window::~Win32Window() {
 bool Win32Window::OpenHostWindow(const std::wstring& title, const ScreenPoint& origin, const ScreenSize& size,
                                  const ScreenSize& minimum_size) {
   UniqueKernelHandle mutex(CreateMutexA(nullptr, FALSE, kSingleInstanceMutexName));
+  const DWORD create_error = mutex ? ERROR_SUCCESS : GetLastError();
   // Abandoned: the copy that owned it ended without letting go (it crashed or was ended) while some
   // process still had the mutex open. This thread owns it now, and no copy runs.
   const DWORD wait = WaitForSingleObject(mutex.get(), 0);
+  const DWORD wait_error = wait == WAIT_FAILED ? GetLastError() : ERROR_SUCCESS;
   if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
     const HWND running = FindRunningInstanceWindow(WindowClassRegistry::Instance().AcquireClassName());
     if (running != nullptr) {
       RaiseWindow(running);
+    } else if (wait == WAIT_FAILED) {
+      ReportStartFailure(StartFailure::kSingleInstanceGuard, create_error != ERROR_SUCCESS ? create_error : wait_error,
+                         L"", L"" TORQUENIX_PRODUCT_NAME);
     }
     return false;
   }
@@ -83,6 +90,7 @@ bool Win32Window::OpenHostWindow(const std::wstring& title, const ScreenPoint& o
                                       ScaleToDpi(size.width, scale), ScaleToDpi(size.height, scale), nullptr,
                                       nullptr, GetModuleHandleW(nullptr), this);
   if (window == nullptr) {
+    ReportStartFailure(StartFailure::kWindow, GetLastError(), L"", L"" TORQUENIX_PRODUCT_NAME);
     return false;
   }
   WindowClassRegistry::Instance().SetMinimumSize(minimum_size);
