@@ -2,11 +2,8 @@
 
 #include <optional>
 
-#include "application_files.h"
 #include "plugin_registration.h"
-#include "start_failure.h"
 #include "support_events.h"
-#include "version.h"
 
 FlutterWindow::FlutterWindow(const flutter::ProjectDescription& project) : project_(project) {}
 
@@ -22,13 +19,6 @@ bool FlutterWindow::HandleCreated() {
       std::make_unique<flutter::FlutterViewController>(bounds.right - bounds.left, bounds.bottom - bounds.top, project_);
   // The controller has already said why on standard error; it stays until the window goes.
   if (view_controller_->engine() == nullptr || view_controller_->view() == nullptr) {
-    const std::optional<UnopenableFile> missing =
-        FindUnopenableFile({project_.aot_library_path(), project_.icu_data_path(), project_.assets_path()});
-    if (missing) {
-      ReportStartFailure(StartFailure::kApplicationFile, missing->error, missing->path, L"" TORQUENIX_PRODUCT_NAME);
-    } else {
-      ReportStartFailure(StartFailure::kEngine, ERROR_SUCCESS, L"", L"" TORQUENIX_PRODUCT_NAME);
-    }
     return false;
   }
   LogEngineStarted();

@@ -1,22 +1,33 @@
 #include <flutter/project_description.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
+#include "application_files.h"
 #include "com_apartment.h"
 #include "debug_console.h"
 #include "entrypoint_arguments.h"
 #include "flutter_window.h"
+#include "single_instance.h"
+#include "start_failure.h"
 #include "support_events.h"
 #include "support_setup.h"
 #include "text_conversion.h"
 #include "version.h"
+#include "window_geometry.h"
 
 namespace {
 
-constexpr ScreenPoint kWindowOrigin{10, 10};
-constexpr ScreenSize kWindowSize{1280, 720};
-constexpr ScreenSize kMinimumWindowSize{400, 480};
+// Owned by the first copy of the program for as long as it runs.
+constexpr char kSingleInstanceMutexName[] = "mutex";
+
+constexpr LogicalPoint kWindowOrigin{10, 10};
+constexpr LogicalSize kWindowSize{1280, 720};
+constexpr PhysicalSize kMinimumWindowSize{400, 480};
+
+// The title of the boxes that tell the user why the program cannot start.
+constexpr wchar_t kProductName[] = L"" TORQUENIX_PRODUCT_NAME;
 
 // The process's exit code, which the support log records last.
 int Exit(int exit_code) {
@@ -24,10 +35,33 @@ int Exit(int exit_code) {
   return exit_code;
 }
 
+// Tells the user why the window or its content could not be made: the window itself, a file of the
+// installation that cannot be opened, or else the engine, which says no more than that it failed.
+void ReportOpenFailure(const Win32Window& window, const flutter::ProjectDescription& project) {
+  if (const DWORD error = window.WindowCreationError(); error != ERROR_SUCCESS) {
+    ReportStartFailure(StartFailure::kWindow, error, L"", kProductName);
+  } else if (const std::optional<UnopenableFile> file = FindUnopenableFile(
+                 {project.aot_library_path(), project.icu_data_path(), project.assets_path()})) {
+    ReportStartFailure(StartFailure::kApplicationFile, file->error, file->path, kProductName);
+  } else {
+    ReportStartFailure(StartFailure::kEngine, ERROR_SUCCESS, L"", kProductName);
+  }
+}
+
+// Runs the thread's message loop until the quit message.
+void RunMessageLoop() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
 }  // namespace
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
-  SetUpSupport(L"" TORQUENIX_PRODUCT_NAME, L"" TORQUENIX_VERSION_NUMBERS_TEXT);
+  // First, so that everything after it is logged and a crash leaves a dump.
+  SetUpSupport(kProductName, L"" TORQUENIX_VERSION_NUMBERS_TEXT);
   // A console of the parent (a command prompt) serves as it is; a debugger without one gets a new one.
   if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) {
     AttachDebugConsole();
@@ -40,17 +74,29 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   project.set_dart_entrypoint_arguments(CollectEntrypointArguments());
   LogStart(TORQUENIX_VERSION_NUMBERS_TEXT, project.dart_entrypoint_arguments().size());
 
+  // A second copy brings the running copy's window forward, if it has one yet, and ends. A guard that
+  // could not be taken at all, with no copy to bring forward, is a start that failed.
+  const SingleInstance instance(kSingleInstanceMutexName);
+  if (!instance.IsFirstCopy()) {
+    if (const HWND running = FindRunningCopyWindow(kWindowClassName); running != nullptr) {
+      RaiseWindow(running);
+    } else if (instance.Error() != ERROR_SUCCESS) {
+      ReportStartFailure(StartFailure::kSingleInstanceGuard, instance.Error(), L"", kProductName);
+    }
+    return Exit(1);
+  }
+
   const std::string title = std::string(TORQUENIX_PRODUCT_NAME) + " " + TORQUENIX_VERSION;
+
+  // The window, its engine, the view and the plugins; the window shows itself at the engine's first
+  // frame.
   FlutterWindow window(project);
   if (!window.OpenHostWindow(WideFromNarrow(title), kWindowOrigin, kWindowSize, kMinimumWindowSize)) {
+    ReportOpenFailure(window, project);
     return Exit(1);
   }
   window.SetQuitWhenClosed(true);
 
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
+  RunMessageLoop();
   return Exit(0);
 }

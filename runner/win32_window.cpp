@@ -1,28 +1,10 @@
 #include "win32_window.h"
 
-#include <base_win/win32_owners.h>
-#include <dwmapi.h>
-#include <flutter_windows.h>
-
+#include "close_confirmation.h"
 #include "resource.h"
-#include "running_instance.h"
-#include "start_failure.h"
-#include "version.h"
+#include "system_theme.h"
 
 namespace {
-
-constexpr wchar_t kWindowClassName[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
-
-// Held by the first copy of the program for as long as it runs.
-constexpr char kSingleInstanceMutexName[] = "mutex";
-
-// DWMWA_USE_IMMERSIVE_DARK_MODE, which older SDK headers lack.
-constexpr DWORD kUseImmersiveDarkModeAttribute = 20;
-
-constexpr double kBaseDpi = 96.0;
-
-// Number of Win32Window objects alive; the class is unregistered once the last one is gone.
-int32_t live_window_count = 0;
 
 // Lets the system scale the title bar and frame with the DPI; looked up by name because older systems
 // lack the function.
@@ -41,59 +23,55 @@ void EnableNonClientDpiScalingIfAvailable(HWND window) {
   }
 }
 
-int32_t ScaleToDpi(int32_t value, double scale) { return static_cast<int32_t>(value * scale); }
-
-// Whether the area that a WM_SETTINGCHANGE names, |lparam|, is the colour set, whose change includes a
-// switch between the light and the dark theme; the system does not promise its case.
-bool NamesColorSet(LPARAM lparam) {
-  const auto* const area = reinterpret_cast<const wchar_t*>(lparam);
-  return area != nullptr && CompareStringOrdinal(area, -1, L"ImmersiveColorSet", -1, TRUE) == CSTR_EQUAL;
+// The window class of every Win32Window, registered for the program's module while any Win32Window
+// lives, and unregistered with the last one; null when RegisterClassW fails. UI thread only.
+std::shared_ptr<const UniqueWindowClass> SharedWindowClass() {
+  static std::weak_ptr<const UniqueWindowClass> shared;
+  if (std::shared_ptr<const UniqueWindowClass> registered = shared.lock()) {
+    return registered;
+  }
+  WNDCLASSW window_class{};
+  window_class.style = CS_HREDRAW | CS_VREDRAW;
+  window_class.lpfnWndProc = Win32Window::WindowProcedure;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.hIcon = LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(IDI_APP_ICON));
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.lpszClassName = kWindowClassName;
+  auto registered = std::make_shared<const UniqueWindowClass>(window_class);
+  if (!*registered) {
+    return nullptr;
+  }
+  shared = registered;
+  return registered;
 }
 
 }  // namespace
 
-Win32Window::Win32Window() { ++live_window_count; }
+Win32Window::Win32Window() : window_class_(SharedWindowClass()) {}
 
-Win32Window::~Win32Window() {
-  --live_window_count;
+Win32Window::~Win32Window() { Teardown(); }
+
+bool Win32Window::OpenHostWindow(const std::wstring& title, const LogicalPoint& origin, const LogicalSize& size,
+                                 const PhysicalSize& minimum_size) {
   Teardown();
-}
-
-bool Win32Window::OpenHostWindow(const std::wstring& title, const ScreenPoint& origin, const ScreenSize& size,
-                                 const ScreenSize& minimum_size) {
-  UniqueKernelHandle mutex(CreateMutexA(nullptr, FALSE, kSingleInstanceMutexName));
-  const DWORD create_error = mutex ? ERROR_SUCCESS : GetLastError();
-  // Abandoned: the copy that owned it ended without letting go (it crashed or was ended) while some
-  // process still had the mutex open. This thread owns it now, and no copy runs.
-  const DWORD wait = WaitForSingleObject(mutex.get(), 0);
-  const DWORD wait_error = wait == WAIT_FAILED ? GetLastError() : ERROR_SUCCESS;
-  if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
-    const HWND running = FindRunningInstanceWindow(WindowClassRegistry::Instance().AcquireClassName());
-    if (running != nullptr) {
-      RaiseWindow(running);
-    } else if (wait == WAIT_FAILED) {
-      ReportStartFailure(StartFailure::kSingleInstanceGuard, create_error != ERROR_SUCCESS ? create_error : wait_error,
-                         L"", L"" TORQUENIX_PRODUCT_NAME);
-    }
+  window_creation_error_ = ERROR_SUCCESS;
+  // Without its class the window cannot be created; said here rather than left to CreateWindowExW, with
+  // the error it would give.
+  if (!window_class_) {
+    window_creation_error_ = ERROR_CANNOT_FIND_WND_CLASS;
     return false;
   }
-  // Never closed: owning the mutex until the process ends is what tells later starts that we run.
-  mutex.release();
-
-  Teardown();
-  const std::wstring class_name = WindowClassRegistry::Instance().AcquireClassName();
-
-  const HMONITOR monitor = MonitorFromPoint(POINT{origin.x, origin.y}, MONITOR_DEFAULTTONEAREST);
-  const double scale = FlutterDesktopGetDpiForMonitor(monitor) / kBaseDpi;
-  const HWND window = CreateWindowExW(0, class_name.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW,
-                                      ScaleToDpi(origin.x, scale), ScaleToDpi(origin.y, scale),
-                                      ScaleToDpi(size.width, scale), ScaleToDpi(size.height, scale), nullptr,
-                                      nullptr, GetModuleHandleW(nullptr), this);
+  const UINT dpi = DpiOfMonitorNearest(origin);
+  const PhysicalPoint scaled_origin = ScaleToDpi(origin, dpi);
+  const PhysicalSize scaled_size = ScaleToDpi(size, dpi);
+  const HWND window = CreateWindowExW(0, window_class_->name().c_str(), title.c_str(), WS_OVERLAPPEDWINDOW,
+                                      scaled_origin.x, scaled_origin.y, scaled_size.width, scaled_size.height,
+                                      nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (window == nullptr) {
-    ReportStartFailure(StartFailure::kWindow, GetLastError(), L"", L"" TORQUENIX_PRODUCT_NAME);
+    window_creation_error_ = GetLastError();
     return false;
   }
-  WindowClassRegistry::Instance().SetMinimumSize(minimum_size);
+  minimum_size_ = minimum_size;
   ApplySystemTheme(window);
   return HandleCreated();
 }
@@ -103,8 +81,7 @@ void Win32Window::SetQuitWhenClosed(bool quit_when_closed) { quit_when_closed_ =
 LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   // Answered here, before any subclass or the engine, so that no one can close without asking.
   if (message == WM_CLOSE) {
-    if (MessageBoxW(window, L"Tem certeza que deseja sair do sistema?", L"Sair", MB_YESNO | MB_ICONQUESTION) ==
-        IDYES) {
+    if (UserConfirmsClose(window)) {
       DestroyWindow(window);
     }
     return 0;
@@ -152,13 +129,12 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
       }
       return 0;
     case WM_GETMINMAXINFO: {
-      const ScreenSize minimum_size = WindowClassRegistry::Instance().MinimumSize();
       auto* const limits = reinterpret_cast<MINMAXINFO*>(lparam);
-      if (minimum_size.width != 0) {
-        limits->ptMinTrackSize.x = minimum_size.width;
+      if (minimum_size_.width != 0) {
+        limits->ptMinTrackSize.x = minimum_size_.width;
       }
-      if (minimum_size.height != 0) {
-        limits->ptMinTrackSize.y = minimum_size.height;
+      if (minimum_size_.height != 0) {
+        limits->ptMinTrackSize.y = minimum_size_.height;
       }
       return DefWindowProcW(window, message, wparam, lparam);
     }
@@ -210,50 +186,4 @@ void Win32Window::Teardown() {
     DestroyWindow(native_window_);
     native_window_ = nullptr;
   }
-  if (live_window_count == 0) {
-    WindowClassRegistry::Instance().ReleaseClass();
-  }
 }
-
-void ApplySystemTheme(HWND window) {
-  DWORD apps_use_light_theme = 0;
-  DWORD size = sizeof(apps_use_light_theme);
-  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                   L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &apps_use_light_theme,
-                   &size) != ERROR_SUCCESS) {
-    return;
-  }
-  const BOOL dark = apps_use_light_theme == 0 ? TRUE : FALSE;
-  DwmSetWindowAttribute(window, kUseImmersiveDarkModeAttribute, &dark, sizeof(dark));
-}
-
-WindowClassRegistry& WindowClassRegistry::Instance() {
-  static WindowClassRegistry registry;
-  return registry;
-}
-
-std::wstring WindowClassRegistry::AcquireClassName() {
-  if (!is_registered_) {
-    WNDCLASSW window_class{};
-    window_class.style = CS_HREDRAW | CS_VREDRAW;
-    window_class.lpfnWndProc = Win32Window::WindowProcedure;
-    instance_ = GetModuleHandleW(nullptr);
-    window_class.hInstance = instance_;
-    window_class.hIcon = LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(IDI_APP_ICON));
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.lpszClassName = kWindowClassName;
-    RegisterClassW(&window_class);
-    // Set even when the registration failed: CreateWindowExW then fails, and OpenHostWindow with it.
-    is_registered_ = true;
-  }
-  return kWindowClassName;
-}
-
-void WindowClassRegistry::ReleaseClass() {
-  UnregisterClassW(kWindowClassName, instance_);
-  is_registered_ = false;
-}
-
-ScreenSize WindowClassRegistry::MinimumSize() const { return minimum_size_; }
-
-void WindowClassRegistry::SetMinimumSize(const ScreenSize& minimum_size) { minimum_size_ = minimum_size; }

@@ -1,27 +1,21 @@
 #ifndef RUNNER_WIN32_WINDOW_H_
 #define RUNNER_WIN32_WINDOW_H_
 
+#include <base_win/win32_owners.h>
 #include <windows.h>
 
-#include <cstdint>
+#include <memory>
 #include <string>
 
-// A position on the screen.
-struct ScreenPoint {
-  int32_t x;
-  int32_t y;
-};
+#include "window_geometry.h"
 
-// A width and height on the screen; 0 in a minimum size means no minimum in that direction.
-struct ScreenSize {
-  int32_t width;
-  int32_t height;
-};
+// The class of the program's top-level window. Programs built on the same desktop shell use this name
+// too, and whatever looks for such a window, a second copy of the program included, looks for it.
+inline constexpr wchar_t kWindowClassName[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
 
-// The program's top-level window: it keeps a second copy of the program from opening a window of its
-// own, places itself by the monitor's DPI, keeps a minimum size, follows the system's light or dark
-// title bar, asks before closing, and keeps one child window, the content, filling its client area.
-// Subclasses add behaviour through the three virtual hooks.
+// The program's top-level window: it places itself by the monitor's DPI, keeps a minimum size, follows
+// the system's light or dark title bar, asks before closing, and keeps one child window, the content,
+// filling its client area. Subclasses add behaviour through the three virtual hooks.
 class Win32Window {
  public:
   Win32Window();
@@ -30,12 +24,16 @@ class Win32Window {
   Win32Window(const Win32Window&) = delete;
   Win32Window& operator=(const Win32Window&) = delete;
 
-  // Creates the window, hidden, at |origin| with the outer size |size|, both given at 96 DPI and
-  // scaled to the DPI of the monitor at |origin|; |minimum_size| is in physical pixels. False when
-  // another copy of the program runs (its window is brought forward instead), when the window cannot
-  // be created, or when HandleCreated fails.
-  bool OpenHostWindow(const std::wstring& title, const ScreenPoint& origin, const ScreenSize& size,
-                      const ScreenSize& minimum_size);
+  // Creates the window, hidden, at |origin| with the outer size |size|, both scaled to the DPI of the
+  // monitor nearest to |origin|; the window cannot be made smaller than |minimum_size|. False when the
+  // window class could not be registered, when the window cannot be created, or when HandleCreated
+  // fails. A window left from an earlier call is destroyed first.
+  bool OpenHostWindow(const std::wstring& title, const LogicalPoint& origin, const LogicalSize& size,
+                      const PhysicalSize& minimum_size);
+
+  // The Win32 error that kept the last OpenHostWindow from creating the native window; ERROR_SUCCESS
+  // when it was created (a false result then came from HandleCreated).
+  DWORD WindowCreationError() const { return window_creation_error_; }
 
   // True: the destruction of the window ends the thread's message loop.
   void SetQuitWhenClosed(bool quit_when_closed);
@@ -64,35 +62,16 @@ class Win32Window {
  private:
   void Teardown();
 
+  // The window class, shared with every other live Win32Window: a module registers a class name once.
+  // Null when it could not be registered. Declared first, so that it goes last, after the window.
+  std::shared_ptr<const UniqueWindowClass> window_class_;
   bool quit_when_closed_ = false;
   HWND native_window_ = nullptr;
   HWND content_window_ = nullptr;
-};
-
-// Gives |window| the dark title bar when the user's apps use the dark theme, the light one when they
-// use the light theme; leaves it alone when the setting cannot be read.
-void ApplySystemTheme(HWND window);
-
-// The process's one window class for Win32Window, registered on first use, and the minimum size that
-// the windows of the class keep.
-class WindowClassRegistry {
- public:
-  static WindowClassRegistry& Instance();
-
-  // Registers the class first when it is not registered.
-  std::wstring AcquireClassName();
-  void ReleaseClass();
-
-  ScreenSize MinimumSize() const;
-  void SetMinimumSize(const ScreenSize& minimum_size);
-
- private:
-  WindowClassRegistry() = default;
-
-  bool is_registered_ = false;
-  // The module the class was registered for, which unregistering must name again.
-  HINSTANCE instance_ = nullptr;
-  ScreenSize minimum_size_{0, 0};
+  DWORD window_creation_error_ = ERROR_SUCCESS;
+  // Not set until the window exists: what the system asks while it creates the window gets its own
+  // defaults.
+  PhysicalSize minimum_size_{0, 0};
 };
 
 #endif  // RUNNER_WIN32_WINDOW_H_

@@ -54,7 +54,8 @@ struct Reporter {
   CrashRequest request;
 };
 
-Reporter* the_reporter = nullptr;
+// Set once, before the hooks that read it are installed.
+std::atomic<Reporter*> the_reporter{nullptr};
 
 std::string Hexadecimal(DWORD value) {
   char text[16];
@@ -102,7 +103,7 @@ DWORD WINAPI WatchForCrash(void* parameter) {
 // exception's code. Only the first failing thread reports; others wait for it to end the process.
 [[noreturn]] void EndWithReport(EXCEPTION_POINTERS* exception, CrashKind kind) {
   const DWORD code = exception->ExceptionRecord->ExceptionCode;
-  Reporter* const reporter = the_reporter;
+  Reporter* const reporter = the_reporter.load();
   const DWORD this_thread = GetCurrentThreadId();
   DWORD no_thread = 0;
   if (reporter != nullptr && reporter->failing_thread.compare_exchange_strong(no_thread, this_thread)) {
@@ -214,7 +215,7 @@ bool InstallCrashReporter(const CrashReporterSettings& settings) {
       delete reporter;
       return false;
     }
-    the_reporter = reporter;
+    the_reporter.store(reporter);
     HookFailures();
     return true;
   }();

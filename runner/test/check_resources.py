@@ -3,8 +3,8 @@
 
 Usage: check_resources.py TORQUENIX.exe
 
-Checks the icon group 101 and its images, the version block and the
-manifest. The expected values are written out here on purpose, not taken
+Checks the icon group 101 and its images, the version block, the
+manifest and the texts in the string table. The expected values are written out here on purpose, not taken
 from the resource script, so a slip on either side shows up as a failure.
 Needs pefile (Debian: python3-pefile, with the system's python3).
 Prints one line per check and "N passed, M failed" last; exits 0 only when
@@ -22,6 +22,7 @@ except ImportError:
     sys.exit(1)
 
 RT_ICON = 3
+RT_STRING = 6
 RT_GROUP_ICON = 14
 RT_VERSION = 16
 RT_MANIFEST = 24
@@ -49,6 +50,20 @@ STRINGS = {
 # Present with a value of our choosing.
 FREE_STRINGS = ("CompanyName", "LegalCopyright")
 TRANSLATION = (0x0409, 0x04E4)
+
+# The texts the program shows, by string id: the close confirmation's question and caption, and what a
+# first copy that cannot start says.
+USER_TEXTS = {
+    1000: "Tem certeza que deseja sair do sistema?",
+    1001: "Sair",
+    1010: "O TORQUENIX não pôde verificar se já está aberto: o sistema recusou o controle que impede duas cópias "
+    "abertas ao mesmo tempo. Reinicie o computador e abra o TORQUENIX de novo.",
+    1011: "O TORQUENIX não pôde criar a sua janela. Feche outros programas ou reinicie o computador e abra o "
+    "TORQUENIX de novo.",
+    1012: "O TORQUENIX não pôde abrir o arquivo %1, que faz parte da sua instalação. Reinstale o TORQUENIX.",
+    1013: "O TORQUENIX não pôde iniciar a aplicação. Reinstale o TORQUENIX.",
+    1014: "Mensagem do sistema (erro %1!u!): %2",
+}
 
 ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
 ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
@@ -199,6 +214,28 @@ def check_manifest(report, resources):
         report.check(f"supportedOS {system}", guid in listed, f"listed: {sorted(listed)}")
 
 
+def string_resource(resources, string_id):
+    """The text of |string_id| in the string table, None when there is none. Strings are kept in blocks of
+    16: block id // 16 + 1, each entry a 16-bit length followed by that many UTF-16 units."""
+    block = resources.get((RT_STRING, string_id // 16 + 1))
+    if block is None:
+        return None
+    offset = 0
+    for index in range(16):
+        (length,) = struct.unpack_from("<H", block, offset)
+        offset += 2
+        if index == string_id % 16:
+            return block[offset:offset + 2 * length].decode("utf-16-le") if length else None
+        offset += 2 * length
+    return None
+
+
+def check_texts(report, resources):
+    for string_id, expected in USER_TEXTS.items():
+        actual = string_resource(resources, string_id)
+        report.check(f"string {string_id} = {expected!r}", actual == expected, f"it is {actual!r}")
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write("usage: check_resources.py TORQUENIX.exe\n")
@@ -213,6 +250,7 @@ def main(argv):
         check_icons(report, resources)
         check_version(report, pe)
         check_manifest(report, resources)
+        check_texts(report, resources)
     print(f"{report.passed} passed, {report.failed} failed")
     return 0 if report.failed == 0 else 1
 

@@ -1,5 +1,6 @@
-// Win32Window in this process: the minimum size, the quit message, the class's lifetime and module,
-// the content child, the DPI change and the window's last message. The windows stay hidden.
+// Win32Window in this process: the minimum size, the quit message, the class's lifetime, module and
+// failed registration, the content child, the DPI change and the window's last message. The windows stay
+// hidden.
 #include "win32_window.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ class TestWindow : public Win32Window {
  public:
   explicit TestWindow(bool created_result = true) : created_result_(created_result) {}
 
-  bool Open(const ScreenSize& minimum_size = {400, 480}) {
+  bool Open(const PhysicalSize& minimum_size = {400, 480}) {
     static int serial = 0;
     title_ = L"win32_window_test " + std::to_wstring(++serial);
     return OpenHostWindow(title_, {10, 10}, {640, 480}, minimum_size);
@@ -55,7 +56,7 @@ class TestWindow : public Win32Window {
 };
 
 struct MinimumSizeCase {
-  ScreenSize minimum_size;
+  PhysicalSize minimum_size;
   POINT expected_min_track_size;
 };
 
@@ -123,6 +124,22 @@ TEST(Win32WindowTest, ClassStaysRegisteredWhileAnyWindowObjectLives) {
   EXPECT_TRUE(ClassIsRegistered());
   idle.reset();
   EXPECT_FALSE(ClassIsRegistered());
+}
+
+// The class name already registered for the program's module, by code that is not Win32Window's: the
+// window's own registration fails, and a window of the class would not get the window's procedure.
+TEST(Win32WindowTest, FailedClassRegistrationFailsTheOpenWithoutAWindow) {
+  WNDCLASSW other_class{};
+  other_class.lpfnWndProc = DefWindowProcW;
+  other_class.hInstance = GetModuleHandleW(nullptr);
+  other_class.lpszClassName = kWindowClass;
+  ASSERT_NE(RegisterClassW(&other_class), 0);
+  {
+    TestWindow window;
+    EXPECT_FALSE(window.Open());
+    EXPECT_EQ(window.Native(), nullptr);
+  }
+  EXPECT_TRUE(UnregisterClassW(kWindowClass, GetModuleHandleW(nullptr)));
 }
 
 // The module handles that this program's code gives RegisterClassW and UnregisterClassW for the window

@@ -1,5 +1,6 @@
 // The file-handle owner's empty value: a failed CreateFileW leaves the owner empty, a successful one
-// is closed when the owner goes, which a second, exclusive open of the same file shows.
+// is closed when the owner goes, which a second, exclusive open of the same file shows. The window-class
+// owner: empty when the class cannot be registered, and the class goes with the last owner it moved to.
 #include "base_win/win32_owners.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -35,6 +37,46 @@ TEST(UniqueFileHandleTest, ClosesTheFileWhenItGoes) {
     EXPECT_TRUE(OpenExclusively(path, OPEN_EXISTING));
   }
   DeleteFileW(path.c_str());
+}
+
+constexpr wchar_t kClassName[] = L"base_win_owners_test_class";
+
+bool ClassIsRegistered() {
+  WNDCLASSW window_class{};
+  return GetClassInfoW(GetModuleHandleW(nullptr), kClassName, &window_class) != FALSE;
+}
+
+WNDCLASSW TestClass() {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = DefWindowProcW;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = kClassName;
+  return window_class;
+}
+
+TEST(UniqueWindowClassTest, IsEmptyWhenRegistrationFailsAndUnregistersWithItsLastOwner) {
+  UniqueWindowClass first(TestClass());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first.name(), kClassName);
+  EXPECT_TRUE(ClassIsRegistered());
+
+  // The name is taken for this module: RegisterClassW fails.
+  const UniqueWindowClass again(TestClass());
+  EXPECT_FALSE(again);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
+  EXPECT_TRUE(again.name().empty());
+
+  UniqueWindowClass moved(std::move(first));
+  EXPECT_FALSE(first);
+  EXPECT_TRUE(moved);
+  first.reset();
+  EXPECT_TRUE(ClassIsRegistered());
+
+  UniqueWindowClass assigned;
+  assigned = std::move(moved);
+  EXPECT_TRUE(ClassIsRegistered());
+  assigned.reset();
+  EXPECT_FALSE(ClassIsRegistered());
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <type_traits>
+#include <utility>
 
 // Owners of the Win32 resources that the program, the engine and their tests open and must give back,
 // one per kind. Each is a std::unique_ptr whose deleter gives the resource back, so they all move, reset
-// and release alike.
+// and release alike; only a registered window class, which goes back by its name and module, has an
+// owner class of its own (UniqueWindowClass).
 //
 // The empty value. An owner is empty when it holds the value with which the function that makes the
 // resource reports a failure: null for every kind here but files and searches. CreateFileW reports a failure with
@@ -88,6 +91,53 @@ struct WindowDestroyer {
   void operator()(HWND window) const { DestroyWindow(window); }
 };
 using UniqueWindow = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer>;
+
+// A window class registered with RegisterClassW. UnregisterClassW finds the class only by its name and
+// the module it was registered for, so the owner keeps both. Empty when RegisterClassW failed (its
+// error is then GetLastError's). Its windows must be gone before the owner: UnregisterClassW refuses a
+// class that still has one.
+class UniqueWindowClass {
+ public:
+  UniqueWindowClass() = default;
+  explicit UniqueWindowClass(const WNDCLASSW& window_class)
+      : atom_(RegisterClassW(&window_class)),
+        name_(atom_ != 0 ? window_class.lpszClassName : L""),
+        module_(atom_ != 0 ? window_class.hInstance : nullptr) {}
+  ~UniqueWindowClass() { reset(); }
+
+  UniqueWindowClass(UniqueWindowClass&& other) noexcept
+      : atom_(std::exchange(other.atom_, ATOM{0})), name_(std::move(other.name_)),
+        module_(std::exchange(other.module_, nullptr)) {}
+  UniqueWindowClass& operator=(UniqueWindowClass&& other) noexcept {
+    if (this != &other) {
+      reset();
+      atom_ = std::exchange(other.atom_, ATOM{0});
+      name_ = std::move(other.name_);
+      module_ = std::exchange(other.module_, nullptr);
+    }
+    return *this;
+  }
+  UniqueWindowClass(const UniqueWindowClass&) = delete;
+  UniqueWindowClass& operator=(const UniqueWindowClass&) = delete;
+
+  explicit operator bool() const { return atom_ != 0; }
+  // The class name, for CreateWindowExW; empty when the owner is.
+  const std::wstring& name() const { return name_; }
+
+  void reset() {
+    if (atom_ != 0) {
+      UnregisterClassW(name_.c_str(), module_);
+    }
+    atom_ = 0;
+    name_.clear();
+    module_ = nullptr;
+  }
+
+ private:
+  ATOM atom_ = 0;
+  std::wstring name_;
+  HINSTANCE module_ = nullptr;
+};
 
 // A device context made with CreateCompatibleDC.
 struct MemoryDcDeleter {

@@ -1,6 +1,4 @@
-#include "running_instance.h"
-
-#include <base_win/win32_owners.h>
+#include "single_instance.h"
 
 namespace {
 
@@ -38,9 +36,33 @@ bool SameFileName(const std::wstring& first, const std::wstring& second) {
                               static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
 }
 
+// Whether the result of a wait without time-out on the guard's mutex makes this start the first copy.
+// WAIT_ABANDONED counts as first: the copy that owned the mutex ended without letting go (it crashed
+// or was ended) while some process still had the mutex open, and this thread owns it now.
+bool IsFirstCopyWaitResult(DWORD wait_result) { return wait_result == WAIT_OBJECT_0 || wait_result == WAIT_ABANDONED; }
+
 }  // namespace
 
-HWND FindRunningInstanceWindow(const std::wstring& class_name) {
+SingleInstance::SingleInstance(const char* mutex_name) : mutex_(CreateMutexA(nullptr, FALSE, mutex_name)) {
+  const DWORD create_error = mutex_ ? ERROR_SUCCESS : GetLastError();
+  // A failed CreateMutexA leaves no handle, and the wait on it fails.
+  const DWORD wait_result = WaitForSingleObject(mutex_.get(), 0);
+  first_copy_ = IsFirstCopyWaitResult(wait_result);
+  if (wait_result == WAIT_FAILED) {
+    error_ = create_error != ERROR_SUCCESS ? create_error : GetLastError();
+  }
+}
+
+SingleInstance::~SingleInstance() {
+  // The first copy never closes its handle, on purpose: the mutex must stay owned until the process
+  // has ended, the window's teardown included, and the system closes the handle then. A second copy
+  // closes its handle here.
+  if (first_copy_) {
+    static_cast<void>(mutex_.release());
+  }
+}
+
+HWND FindRunningCopyWindow(const std::wstring& class_name) {
   const std::wstring own_name = OwnExecutableFileName();
   for (HWND window = FindWindowExW(nullptr, nullptr, class_name.c_str(), nullptr); window != nullptr;
        window = FindWindowExW(nullptr, window, class_name.c_str(), nullptr)) {
