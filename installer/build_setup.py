@@ -7,7 +7,8 @@ makensis on setup.nsi, which signs the uninstaller and the setup through sign.sh
 left as the build made it.
 
 The product's name, version and company come from the version block of the bundle's program file,
-which the program's resources define.
+which the program's resources define; the names that the program and the setup share (--names) from
+the build's shared_names.nsh.
 
 Signing certificate: TORQUENIX_SIGNING_PFX and TORQUENIX_SIGNING_PASSWORD_FILE (and optionally
 TORQUENIX_SIGNING_TIMESTAMP_URL) name a real one; without them a throwaway one is made once in the
@@ -108,7 +109,7 @@ def signing_environment(signing_folder):
     return env
 
 
-def inputs_digest(bundle, files, env, extra):
+def inputs_digest(bundle, files, env, names, extra):
     """A digest of everything the setup is made from, to skip rebuilding an unchanged one."""
     digest = hashlib.sha256()
     for f in files:
@@ -119,6 +120,7 @@ def inputs_digest(bundle, files, env, extra):
     for name in ("TORQUENIX_SIGNING_PFX", "TORQUENIX_SIGNING_TIMESTAMP_URL"):
         digest.update(env.get(name, "").encode() + b"\0")
     digest.update(pathlib.Path(env["TORQUENIX_SIGNING_PFX"]).read_bytes())
+    digest.update(names.read_bytes())
     digest.update(extra.encode())
     return digest.hexdigest()
 
@@ -128,6 +130,7 @@ def main():
     parser.add_argument("--bundle", required=True, type=pathlib.Path)
     parser.add_argument("--package", required=True, type=pathlib.Path, help="output folder")
     parser.add_argument("--signing", required=True, type=pathlib.Path, help="folder of the throwaway certificate")
+    parser.add_argument("--names", required=True, type=pathlib.Path, help="the build's shared_names.nsh")
     args = parser.parse_args()
     bundle = args.bundle.resolve()
     package = args.package.resolve()
@@ -143,7 +146,8 @@ def main():
     files = bundle_files(bundle)
     if FILE_LIST in {str(f) for f in files}:
         sys.exit("the bundle holds a file named like the installed file list: %s" % FILE_LIST)
-    digest = inputs_digest(bundle, files, env, setup_name)
+    names = args.names.resolve()
+    digest = inputs_digest(bundle, files, env, names, setup_name)
     stamp = package / "setup.inputs"
     if setup.exists() and stamp.exists() and stamp.read_text() == digest:
         return
@@ -183,6 +187,7 @@ def main():
         for name, value in defines.items():
             out.write('!define %s "%s"\n' % (name, nsis_text(value)))
     subprocess.run(["makensis", "-V2", "-INPUTCHARSET", "UTF8", "-DPRODUCT_HEADER=" + str(generated / "product.nsh"),
+                    "-DSHARED_NAMES=" + str(names),
                     str(HERE / "setup.nsi")], env=env, check=True)
     stamp.write_text(digest)
     print("Setup: %s (%d bytes; %d files, %d of them signed in the bundle)" % (setup, setup.stat().st_size, len(files), signed))

@@ -1,9 +1,12 @@
 ; The TORQUENIX setup program: a per-user install (no elevation) into %LOCALAPPDATA%\Programs\TORQUENIX,
 ; with Start menu and desktop shortcuts, an uninstall entry, upgrades in place and an uninstaller.
 ; build_setup.py writes the product header (name, version, company, paths) and the file list from the
-; bundle, and runs makensis on this script.
+; bundle, and runs makensis on this script. The names the program shares with it (its single-instance
+; mutex SINGLE_INSTANCE_MUTEX_NAME, the plugin's scratch file CERTIFICATE_SCRATCH_FILE_NAME) come from the
+; build's shared_names.nsh.
 
 !include "${PRODUCT_HEADER}"
+!include "${SHARED_NAMES}"
 
 Unicode true
 ; Wine runs only 64-bit programs, and the program itself is one.
@@ -15,10 +18,6 @@ ManifestDPIAware true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT_NAME}"
 !define UNINSTALLER "desinstalar.exe"
 !define SHORTCUT "${PRODUCT_NAME}.lnk"
-; The single-instance mutex that a running TORQUENIX.exe holds.
-!define RUNNING_MUTEX "mutex"
-; The plugin's scratch file, which holds a copy of a user's certificate bundle while a request runs.
-!define CERTIFICATE_SCRATCH "cert_temp.pfx"
 ; Exit code of a setup or uninstaller that did nothing because the program runs.
 !define EXIT_PROGRAM_RUNNING 2
 !define ERROR_ACCESS_DENIED 5
@@ -71,7 +70,7 @@ VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "ProductVersion" "${PRODUCT_VERSION}"
     Push $1
     retry:
       ; A mutex this user may not open (a copy started as administrator) exists all the same.
-      System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${RUNNING_MUTEX}") p .r0 ?e'
+      System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${SINGLE_INSTANCE_MUTEX_NAME}") p .r0 ?e'
       Pop $1
       ${If} $0 P<> 0
       ${OrIf} $1 = ${ERROR_ACCESS_DENIED}
@@ -246,7 +245,7 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${SHORTCUT}"
   Delete "$DESKTOP\${SHORTCUT}"
   Call un.RemoveListedFiles
-  Delete "$INSTDIR\${CERTIFICATE_SCRATCH}"
+  Delete "$INSTDIR\${CERTIFICATE_SCRATCH_FILE_NAME}"
   Delete "$INSTDIR\${FILE_LIST}"
   Delete "$INSTDIR\${UNINSTALLER}"
   ; Only when empty: files the user put there stay, and with them the folder.

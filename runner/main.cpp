@@ -1,11 +1,13 @@
+#include <base_win/win32_owners.h>
 #include <flutter/project_description.h>
+#include <torquenix/shared_names.h>
+#include <torquenix/version.h>
 #include <windows.h>
 
 #include <optional>
 #include <string>
 
 #include "application_files.h"
-#include "com_apartment.h"
 #include "debug_console.h"
 #include "entrypoint_arguments.h"
 #include "flutter_window.h"
@@ -14,13 +16,9 @@
 #include "support_events.h"
 #include "support_setup.h"
 #include "text_conversion.h"
-#include "version.h"
 #include "window_geometry.h"
 
 namespace {
-
-// Owned by the first copy of the program for as long as it runs.
-constexpr char kSingleInstanceMutexName[] = "mutex";
 
 constexpr LogicalPoint kWindowOrigin{10, 10};
 constexpr LogicalSize kWindowSize{1280, 720};
@@ -61,7 +59,7 @@ void RunMessageLoop() {
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   // First, so that everything after it is logged and a crash leaves a dump.
-  SetUpSupport(kProductName, L"" TORQUENIX_VERSION_NUMBERS_TEXT);
+  SetUpSupport(kProductName, L"" TORQUENIX_FILE_VERSION);
   // A console of the parent (a command prompt) serves as it is; a debugger without one gets a new one.
   if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) {
     AttachDebugConsole();
@@ -72,7 +70,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
 
   flutter::ProjectDescription project(L"data");
   project.set_dart_entrypoint_arguments(CollectEntrypointArguments());
-  LogStart(TORQUENIX_VERSION_NUMBERS_TEXT, project.dart_entrypoint_arguments().size());
+  LogStart(TORQUENIX_FILE_VERSION, project.dart_entrypoint_arguments().size());
 
   // A second copy brings the running copy's window forward, if it has one yet, and ends. A guard that
   // could not be taken at all, with no copy to bring forward, is a start that failed.

@@ -15,9 +15,6 @@ class SingleInstance {
   explicit SingleInstance(const char* mutex_name);
   ~SingleInstance();
 
-  SingleInstance(const SingleInstance&) = delete;
-  SingleInstance& operator=(const SingleInstance&) = delete;
-
   bool IsFirstCopy() const { return first_copy_; }
 
   // Why the mutex could not be created or waited on: then no copy can be told to run, and a start that

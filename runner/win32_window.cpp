@@ -1,5 +1,7 @@
 #include "win32_window.h"
 
+#include <torquenix/shared_names.h>
+
 #include "close_confirmation.h"
 #include "resource.h"
 #include "system_theme.h"

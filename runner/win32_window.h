@@ -9,10 +9,6 @@
 
 #include "window_geometry.h"
 
-// The class of the program's top-level window. Programs built on the same desktop shell use this name
-// too, and whatever looks for such a window, a second copy of the program included, looks for it.
-inline constexpr wchar_t kWindowClassName[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
-
 // The program's top-level window: it places itself by the monitor's DPI, keeps a minimum size, follows
 // the system's light or dark title bar, asks before closing, and keeps one child window, the content,
 // filling its client area. Subclasses add behaviour through the three virtual hooks.

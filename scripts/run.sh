@@ -7,6 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bundle=build/windows/bundle
+# The product name and version, as the build writes them from cmake/SharedNames.cmake: the window title.
+. build/windows/generated/shared_names/shared_names.sh
+title="$PRODUCT_NAME $VERSION"
 sample=build/sample
 if [ ! -f "$sample/sample.pfx" ]; then
   mkdir -p "$sample"
@@ -38,7 +41,8 @@ scripts/wine-session.sh build/wine-prefix bash -c '
   set -u
   wine "$1" & pid=$!
   fail() { echo "$1" >&2; kill $pid 2>/dev/null; exit 1; }
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name "^TORQUENIX 19\.1\.1\$" | head -n 1) || true
+  # The title as a regular expression: its dots stand for themselves.
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name "^${3//./\\.}\$" | head -n 1) || true
   [ -n "$window" ] || fail "The window of TORQUENIX.exe did not appear."
   # Shown at the first frame; give the X server a moment to receive it.
   sleep 1
@@ -52,4 +56,4 @@ scripts/wine-session.sh build/wine-prefix bash -c '
   code=0; timeout 30 tail --pid=$pid -f /dev/null || fail "TORQUENIX.exe did not end after Yes."
   wait $pid || code=$?
   echo "TORQUENIX.exe exited with code $code"
-  exit $code' _ "$bundle/TORQUENIX.exe" build/screenshot.png
+  exit $code' _ "$bundle/TORQUENIX.exe" build/screenshot.png "$title"

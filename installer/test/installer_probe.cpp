@@ -34,6 +34,7 @@
 
 #include <base_win/utf.h>
 #include <base_win/win32_owners.h>
+#include <torquenix/shared_names.h>
 
 namespace {
 
@@ -43,9 +44,6 @@ using nlohmann::ordered_json;
 constexpr wchar_t kUninstallRoot[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr wchar_t kProductName[] = L"TORQUENIX";
 constexpr wchar_t kShortcutName[] = L"TORQUENIX.lnk";
-constexpr wchar_t kWindowClass[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
-// The program's single-instance mutex: a program that was ended holds it until the system has let go.
-constexpr wchar_t kRunningMutex[] = L"mutex";
 // How long the program gets to show its window, and the application to write its report.
 constexpr DWORD kStartTimeoutMs = 90000;
 constexpr DWORD kPollMs = 100;
@@ -249,7 +247,7 @@ HWND VisibleWindowOf(const wchar_t* class_name, DWORD process_id) {
 
 // The program's window, of |process_id| when that is known.
 HWND ProgramWindow(DWORD process_id) {
-  return VisibleWindowOf(kWindowClass, process_id);
+  return VisibleWindowOf(kWindowClassName, process_id);
 }
 
 std::optional<std::string> FileText(const std::wstring& path) {
@@ -293,9 +291,10 @@ int StartShortcut(const std::wstring& link, const std::wstring& out, const std::
       TerminateProcess(target.get(), 0);
       WaitForSingleObject(target.get(), kStartTimeoutMs);
     }
-    // So that the next start is not taken for a second instance.
+    // The program's single-instance mutex lasts until the system has let go of the ended program; waited
+    // for, so that the next start is not taken for a second instance.
     for (DWORD waited = 0; waited < kStartTimeoutMs; waited += kPollMs) {
-      const UniqueKernelHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, kRunningMutex));
+      const UniqueKernelHandle mutex(OpenMutexA(SYNCHRONIZE, FALSE, kSingleInstanceMutexName));
       if (!mutex) break;
       Sleep(kPollMs);
     }
@@ -368,7 +367,8 @@ int Run(const std::wstring& out, const std::wstring& program, const std::wstring
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  const ComApartment com;
+  if (!com) return 1;
   std::vector<std::wstring> arguments(argv + 1, argv + argc);
   int code = 1;
   if (arguments.size() >= 2 && arguments[0] == L"state") {
@@ -392,6 +392,5 @@ int wmain(int argc, wchar_t** argv) {
                      L"       installer_probe start-shortcut OUT.json LINK.lnk [REPORT] [--keep-running]\n"
                      L"       installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]\n");
   }
-  CoUninitialize();
   return code;
 }

@@ -8,7 +8,8 @@
 The setup is run as a user or a deployment tool runs it (silently, /D=, the uninstall entry's command
 line); what it did is read back from the outside: the files on disk, compared with the bundle; the
 registry and the shortcuts through installer_probe.exe (Win32 and IShellLinkW inside the prefix); the
-signatures with osslsigncode against the CA of the signing certificate.
+signatures with osslsigncode against the CA of the signing certificate. The names it shares with the
+program and the setup come from the build's shared_names.py (PYTHONPATH, as ctest sets it).
 """
 
 import argparse
@@ -23,10 +24,12 @@ import tempfile
 import time
 import traceback
 
+# Written by the build from cmake/SharedNames.cmake.
+from shared_names import CERTIFICATE_SCRATCH_FILE_NAME as SCRATCH
+
 PROGRAM = "TORQUENIX.exe"
 PRODUCT = "TORQUENIX"
 FILE_LIST = "installed-files.txt"
-SCRATCH = "cert_temp.pfx"
 IDCANCEL = 2
 # Every started Wine program gets this long before the case fails.
 WINE_TIMEOUT_S = 180

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr char kMethodName[] = "getCertificate";
-
 // Where the answer lands. It lives as long as the library, because a handler that kept the message
 // may answer after the request gave up waiting (at the latest while the engine is destroyed, which
 // happens before the engine unloads this library).
@@ -60,7 +58,7 @@ std::vector<std::string> CardLines(const nlohmann::ordered_json& reply) {
   if (const auto error = reply.find("error"); error != reply.end() && error->is_object()) {
     return {"Erro " + TextAt(*error, "code") + ": " + TextAt(*error, "message")};
   }
-  return {"O plugin não atende \"getCertificate\"."};
+  return {std::string("O plugin não atende \"") + kGetCertificateMethod + "\"."};
 }
 
 }  // namespace
@@ -77,9 +75,9 @@ CertificateOutcome RequestCertificate(const FlutterStandinEngineServices& servic
     password = WithoutLineEnd(*password_file);
   }
 
-  const std::vector<uint8_t> message = EncodeCertificateCall(kMethodName, std::vector<uint8_t>(bundle->begin(), bundle->end()), password);
+  const std::vector<uint8_t> message = EncodeCertificateCall(kGetCertificateMethod, std::vector<uint8_t>(bundle->begin(), bundle->end()), password);
   last_reply.reset();
-  services.send(services.context, kVexoltChannel, message.data(), message.size(), KeepReply, nullptr);
+  services.send(services.context, kVexoltChannelName, message.data(), message.size(), KeepReply, nullptr);
   JsonReply answer;
   if (!last_reply || !flutter::StandardMethodCodec::GetInstance().DecodeAndProcessResponseEnvelope(
                          last_reply->data(), last_reply->size(), &answer)) {

@@ -3,7 +3,8 @@
 # Include from the directory that defines the program, then:
 #   add_executable(TORQUENIX WIN32 ... ${TORQUENIX_RESOURCE_SOURCES})
 #   target_include_directories(TORQUENIX PRIVATE ${TORQUENIX_RESOURCE_INCLUDE_DIR})
-# The second line lets the code include "version.h" and "resource.h".
+# The second line lets the code include "resource.h". The product name and version come from
+# <torquenix/version.h>, which the build writes from cmake/SharedNames.cmake.
 
 enable_language(RC)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -23,8 +24,8 @@ add_custom_command(
 # The resource compiler reports no header or file dependencies to the build tool, so they are
 # listed here; the icon also appears among the sources so the target runs the command above.
 set_source_files_properties("${_torquenix_rc}" PROPERTIES
-  INCLUDE_DIRECTORIES "${CMAKE_CURRENT_BINARY_DIR};${CMAKE_CURRENT_LIST_DIR}"
-  OBJECT_DEPENDS "${_torquenix_icon};${CMAKE_CURRENT_LIST_DIR}/runner.exe.manifest;${CMAKE_CURRENT_LIST_DIR}/version.h;${CMAKE_CURRENT_LIST_DIR}/resource.h")
+  INCLUDE_DIRECTORIES "${CMAKE_CURRENT_BINARY_DIR};${CMAKE_CURRENT_LIST_DIR};${TORQUENIX_SHARED_NAMES_DIR}"
+  OBJECT_DEPENDS "${_torquenix_icon};${CMAKE_CURRENT_LIST_DIR}/runner.exe.manifest;${TORQUENIX_SHARED_NAMES_DIR}/torquenix/version.h;${CMAKE_CURRENT_LIST_DIR}/resource.h")
 
 set(TORQUENIX_RESOURCE_SOURCES "${_torquenix_rc}" "${_torquenix_icon}")
 

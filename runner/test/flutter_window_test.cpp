@@ -7,6 +7,7 @@
 
 #include <flutter/project_description.h>
 #include <gtest/gtest.h>
+#include <torquenix/shared_names.h>
 #include <windows.h>
 
 #include <test_support/message_pump.h>
@@ -62,7 +63,7 @@ class TestFlutterWindow : public FlutterWindow {
 
   bool Open() { return OpenHostWindow(kTitle, {10, 10}, {640, 480}, {0, 0}); }
 
-  HWND Native() const { return FindWindowW(L"FLUTTER_RUNNER_WIN32_WINDOW", kTitle); }
+  HWND Native() const { return FindWindowW(kWindowClassName, kTitle); }
 
  private:
   static constexpr wchar_t kTitle[] = L"flutter_window_test";

@@ -3,6 +3,7 @@
 // which a channel answers tells which lookup's registrar the library was given.
 #include "plugin_registration.h"
 
+#include <base_flutter/engine_owner.h>
 #include <flutter/encodable_value.h>
 #include <flutter/method_call.h>
 #include <flutter/method_result.h>
@@ -11,6 +12,7 @@
 #include <flutter_dart_side.h>
 #include <flutter_desktop_engine.h>
 #include <gtest/gtest.h>
+#include <torquenix/shared_names.h>
 
 #include <cstdint>
 #include <iterator>
@@ -24,11 +26,6 @@
 namespace {
 
 const std::vector<std::string> kTableOrder(std::begin(kPluginKeys), std::end(kPluginKeys));
-
-struct EngineDestroyer {
-  void operator()(FlutterDesktopEngineRef engine) const { FlutterDesktopEngineDestroy(engine); }
-};
-using UniqueEngine = std::unique_ptr<FlutterDesktopEngine, EngineDestroyer>;
 
 // An engine that is never run: registrars and channels work without an application.
 UniqueEngine NewEngine() {
@@ -77,10 +74,10 @@ class ErrorCodeResult : public flutter::MethodResult<flutter::EncodableValue> {
 std::optional<std::string> CertificateCallErrorOn(FlutterDesktopEngineRef engine) {
   const flutter::StandardMethodCodec& codec = flutter::StandardMethodCodec::GetInstance();
   const std::unique_ptr<std::vector<uint8_t>> call =
-      codec.EncodeMethodCall(flutter::MethodCall<flutter::EncodableValue>("getCertificate", nullptr));
+      codec.EncodeMethodCall(flutter::MethodCall<flutter::EncodableValue>(kGetCertificateMethod, nullptr));
   std::vector<uint8_t> reply;
   FlutterDesktopEngineSendFromDart(
-      engine, "vexolt", call->data(), call->size(),
+      engine, kVexoltChannelName, call->data(), call->size(),
       [](const uint8_t* bytes, size_t size, void* user_data) {
         static_cast<std::vector<uint8_t>*>(user_data)->assign(bytes, bytes + size);
       },

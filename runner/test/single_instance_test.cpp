@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <ostream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -68,33 +68,41 @@ class OwningThread {
   UniqueKernelHandle thread_;
 };
 
-TEST(SingleInstanceTest, FreeNameMakesTheFirstCopy) {
-  const SingleInstance guard(FreshMutexName().c_str());
-  EXPECT_TRUE(guard.IsFirstCopy());
-}
+// Who holds the mutex's name when the guard is taken.
+enum class Holder { kNobody, kAnotherThread, kEndedThread, kEventOfTheName };
 
-TEST(SingleInstanceTest, MutexOwnedElsewhereMakesASecondCopy) {
-  const std::string name = FreshMutexName();
-  const OwningThread owner(name, OwningThread::Ending::kReleasesWhenDone);
-  ASSERT_TRUE(owner.Ready());
-  const SingleInstance guard(name.c_str());
-  EXPECT_FALSE(guard.IsFirstCopy());
-}
+struct GuardCase {
+  const char* label;
+  Holder holder;
+  bool first_copy;
+};
 
-TEST(SingleInstanceTest, AbandonedMutexMakesTheFirstCopy) {
-  const std::string name = FreshMutexName();
-  const OwningThread owner(name, OwningThread::Ending::kAbandonsAtOnce);
-  ASSERT_TRUE(owner.Ready());
-  const SingleInstance guard(name.c_str());
-  EXPECT_TRUE(guard.IsFirstCopy());
-}
+const GuardCase kGuardCases[] = {
+    {"free name", Holder::kNobody, true},
+    {"mutex owned by another thread", Holder::kAnotherThread, false},
+    // The owner ended without letting go, while this process kept the mutex open.
+    {"mutex abandoned by an ended thread", Holder::kEndedThread, true},
+    // The guard cannot even create its mutex.
+    {"an event of the name", Holder::kEventOfTheName, false},
+};
 
-TEST(SingleInstanceTest, NameOfAnObjectOfAnotherKindMakesASecondCopy) {
-  const std::string name = FreshMutexName();
-  const UniqueKernelHandle event(CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
-  ASSERT_TRUE(event);
-  const SingleInstance guard(name.c_str());
-  EXPECT_FALSE(guard.IsFirstCopy());
+TEST(SingleInstanceTest, WhoHoldsTheNameDecidesWhetherThisIsTheFirstCopy) {
+  for (const GuardCase& test_case : kGuardCases) {
+    SCOPED_TRACE(test_case.label);
+    const std::string name = FreshMutexName();
+    std::optional<OwningThread> owner;
+    UniqueKernelHandle event;
+    if (test_case.holder == Holder::kAnotherThread || test_case.holder == Holder::kEndedThread) {
+      owner.emplace(name, test_case.holder == Holder::kAnotherThread ? OwningThread::Ending::kReleasesWhenDone
+                                                                       : OwningThread::Ending::kAbandonsAtOnce);
+      ASSERT_TRUE(owner->Ready());
+    } else if (test_case.holder == Holder::kEventOfTheName) {
+      event.reset(CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
+      ASSERT_TRUE(event);
+    }
+    const SingleInstance guard(name.c_str());
+    EXPECT_EQ(guard.IsFirstCopy(), test_case.first_copy);
+  }
 }
 
 // What a wait without time-out on the mutex |name| gives on a thread of its own; WAIT_FAILED when the

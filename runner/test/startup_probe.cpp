@@ -9,6 +9,7 @@
 //                                  or invalid-parameter (an invalid argument to the universal C
 //                                  runtime, which libraries built with MSVC use)
 #include <fcntl.h>
+#include <torquenix/version.h>
 #include <io.h>
 #include <windows.h>
 
@@ -20,7 +21,6 @@
 #include "debug_console.h"
 #include "entrypoint_arguments.h"
 #include "support_setup.h"
-#include "version.h"
 
 // A class whose constructor calls its own pure virtual function, through a function the compiler
 // cannot see, as a call from a base constructor through a half-built object does. Outside the unnamed
@@ -88,7 +88,7 @@ void PassInvalidParameter(HMODULE runtime) {
 int CrashAsAsked(const std::wstring& how) {
   // Loaded before the reporter is set up, as the import tables of libraries built with MSVC load it.
   const HMODULE runtime = LoadLibraryW(L"ucrtbase.dll");
-  SetUpSupport(L"" TORQUENIX_PRODUCT_NAME, L"" TORQUENIX_VERSION_NUMBERS_TEXT);
+  SetUpSupport(L"" TORQUENIX_PRODUCT_NAME, L"" TORQUENIX_FILE_VERSION);
   if (how == L"pure-virtual") {
     CallPureVirtual();
   } else if (how == L"invalid-parameter" && runtime != nullptr) {

@@ -4,6 +4,7 @@
 
 #include <flutter/standard_method_codec.h>
 #include <openssl/crypto.h>
+#include <torquenix/version.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
@@ -21,7 +22,6 @@
 #include "json_reply.h"
 #include "certificate_call.h"
 #include "plugin_session.h"
-#include "version.h"
 
 namespace {
 
@@ -45,14 +45,14 @@ constexpr char kFooter[] =
 // Support staff need both: the program's release, and the OpenSSL release it runs on (the library
 // loaded at run time, not the headers it was built with).
 std::string VersionText() {
-  return std::string(kProgramName) + " " TORQUENIX_VERSION "." TORQUENIX_STRINGIZE(TORQUENIX_VERSION_BUILD) "\n" +
+  return std::string(kProgramName) + " " TORQUENIX_FILE_VERSION "\n" +
          OpenSSL_version(OPENSSL_VERSION);
 }
 
 struct Options {
   std::string password_file;
   bool password_stdin = false;
-  std::string method = "getCertificate";
+  std::string method = kGetCertificateMethod;
   unsigned repeat = 1;
   std::string message_hex;
   std::string bundle;
@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
   CLI::Option* password_stdin =
       app.add_flag("--password-stdin", options.password_stdin,
                    "Read the password from standard input, as --password-file reads a file");
-  CLI::Option* method = app.add_option("--method", options.method, "Send method NAME instead of getCertificate")
+  CLI::Option* method = app.add_option("--method", options.method,
+                                       std::string("Send method NAME instead of ") + kGetCertificateMethod)
                             ->type_name("NAME");
   app.add_option("--repeat", options.repeat, "Make the call N times in one process and print the last reply only")
       ->type_name("N")

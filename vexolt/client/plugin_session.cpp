@@ -21,7 +21,7 @@ void KeepReply(const uint8_t* reply, size_t reply_size, void* user_data) {
 std::unique_ptr<PluginSession> PluginSession::Start() {
   // No application binary is loaded: this process is the application's end of the channels.
   const FlutterDesktopEngineProperties properties{L"", L"", L"", nullptr, 0, nullptr};
-  EnginePtr engine(FlutterDesktopEngineCreate(&properties));
+  UniqueEngine engine(FlutterDesktopEngineCreate(&properties));
   if (!engine || !FlutterDesktopEngineRun(engine.get(), nullptr)) {
     return nullptr;
   }
@@ -31,7 +31,7 @@ std::unique_ptr<PluginSession> PluginSession::Start() {
 
 std::vector<std::vector<uint8_t>> PluginSession::Send(const std::vector<uint8_t>& message) {
   replies_.clear();
-  FlutterDesktopEngineSendFromDart(engine_.get(), kVexoltChannel, message.data(), message.size(), KeepReply,
+  FlutterDesktopEngineSendFromDart(engine_.get(), kVexoltChannelName, message.data(), message.size(), KeepReply,
                                    &replies_);
   return std::exchange(replies_, {});
 }

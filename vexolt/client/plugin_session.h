@@ -1,7 +1,7 @@
 #ifndef VEXOLT_CLIENT_PLUGIN_SESSION_H_
 #define VEXOLT_CLIENT_PLUGIN_SESSION_H_
 
-#include <flutter_desktop_engine.h>
+#include <base_flutter/engine_owner.h>
 
 #include <cstdint>
 #include <memory>
@@ -20,17 +20,12 @@ class PluginSession {
   std::vector<std::vector<uint8_t>> Send(const std::vector<uint8_t>& message);
 
  private:
-  struct EngineDestroyer {
-    void operator()(FlutterDesktopEngineRef engine) const { FlutterDesktopEngineDestroy(engine); }
-  };
-  using EnginePtr = std::unique_ptr<FlutterDesktopEngine, EngineDestroyer>;
-
-  explicit PluginSession(EnginePtr engine) : engine_(std::move(engine)) {}
+  explicit PluginSession(UniqueEngine engine) : engine_(std::move(engine)) {}
 
   // Where the engine's reply callback puts the answers. Declared before the engine so that an answer
   // the engine gives while it is destroyed still has somewhere to go.
   std::vector<std::vector<uint8_t>> replies_;
-  EnginePtr engine_;
+  UniqueEngine engine_;
 };
 
 #endif  // VEXOLT_CLIENT_PLUGIN_SESSION_H_

@@ -16,6 +16,7 @@
 #include <openssl/pkcs12.h>
 #include <openssl/provider.h>
 #include <openssl/x509.h>
+#include <torquenix/shared_names.h>
 
 #include <atomic>
 #include <cstdint>
@@ -37,12 +38,8 @@
 
 namespace {
 
-constexpr char kChannelName[] = "vexolt";
-constexpr char kGetCertificateMethod[] = "getCertificate";
 // What the reply observer is told for a method the plugin does not know: the name came from outside.
 constexpr char kOtherMethod[] = "other";
-// Relative on purpose: the file lies in the working directory of the request.
-constexpr char kScratchFileName[] = "cert_temp.pfx";
 
 constexpr char kBadArgumentsCode[] = "BAD_ARGUMENTS";
 constexpr char kBadArgumentsMessage[] =
@@ -103,9 +100,10 @@ bool LoadProviders() {
   return providers.standard && providers.legacy;
 }
 
-// A failed open, write or close counts, so that an older scratch file is never read in its place.
+// A failed open, write or close counts, so that an older scratch file is never read in its place. The
+// name is relative on purpose: the file lies in the working directory of the request.
 bool WriteScratchFile(const std::vector<uint8_t>& bytes) {
-  std::ofstream file(kScratchFileName, std::ios::binary | std::ios::trunc);
+  std::ofstream file(kCertificateScratchFileName, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   file.close();
   return !file.fail();
@@ -152,7 +150,7 @@ Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
   if (!WriteScratchFile(bundle)) {
     return ErrorReply{kCertificateErrorCode, kUnreadableFileMessage};
   }
-  BioPtr reader(BIO_new_file(kScratchFileName, "rb"));
+  BioPtr reader(BIO_new_file(kCertificateScratchFileName, "rb"));
   if (!reader) {
     return ErrorReply{kCertificateErrorCode, kUnreadableFileMessage};
   }
@@ -197,7 +195,7 @@ Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
   }
   fields.emplace(EncodableValue("expirationTime"), std::move(*expiration));
 
-  std::remove(kScratchFileName);
+  std::remove(kCertificateScratchFileName);
   return fields;
 }
 
@@ -278,7 +276,7 @@ class VexoltPlugin : public flutter::Plugin {
 
 void VexoltPlugin::Install(flutter::PluginRegistrarWindows* registrar) {
   const flutter::StandardMethodCodec& codec = flutter::StandardMethodCodec::GetInstance();
-  const flutter::MethodChannel<EncodableValue> channel(registrar->messenger(), kChannelName, &codec);
+  const flutter::MethodChannel<EncodableValue> channel(registrar->messenger(), kVexoltChannelName, &codec);
   auto plugin = std::make_unique<VexoltPlugin>();
   // The messenger keeps the handler after the channel object is gone; the registrar owns the plugin
   // and destroys it before the messenger.

@@ -1,6 +1,7 @@
 // The engine core and the wrapper's registrars, messengers and engine, driven from the application's
 // side of the channels the way the Dart application would drive them.
 
+#include <base_flutter/engine_owner.h>
 #include <flutter_dart_side.h>
 #include <flutter_desktop_engine.h>
 #include <gtest/gtest.h>
@@ -26,17 +27,12 @@ using flutter::testing::CerrCapture;
 
 using Bytes = std::vector<uint8_t>;
 
-struct EngineDestroyer {
-  void operator()(FlutterDesktopEngineRef engine) const { FlutterDesktopEngineDestroy(engine); }
-};
-using OwnedEngine = std::unique_ptr<FlutterDesktopEngine, EngineDestroyer>;
-
-OwnedEngine MakeRunningEngine() {
+UniqueEngine MakeRunningEngine() {
   FlutterDesktopEngineProperties properties = {};
   properties.assets_path = L"data\\flutter_assets";
   properties.icu_data_path = L"data\\icudtl.dat";
   properties.aot_library_path = L"data\\app.so";
-  OwnedEngine engine(FlutterDesktopEngineCreate(&properties));
+  UniqueEngine engine(FlutterDesktopEngineCreate(&properties));
   if (engine) {
     EXPECT_TRUE(FlutterDesktopEngineRun(engine.get(), nullptr));
   }
@@ -79,7 +75,7 @@ flutter::BinaryMessageHandler TaggedEcho(uint8_t tag) {
 // --- Messenger -----------------------------------------------------------------------------------
 
 TEST(Messenger, RoutesEachMessageToTheHandlerOfItsChannel) {
-  OwnedEngine engine = MakeRunningEngine();
+  UniqueEngine engine = MakeRunningEngine();
   RegistrarFor(engine.get(), "First")->messenger()->SetMessageHandler("alpha", TaggedEcho('a'));
   RegistrarFor(engine.get(), "Second")->messenger()->SetMessageHandler("beta", TaggedEcho('b'));
   RegistrarFor(engine.get(), "Second")->messenger()->SetMessageHandler("alphabet", TaggedEcho('c'));
@@ -107,7 +103,7 @@ TEST(Messenger, LaterHandlerForAChannelReplacesTheEarlierOne) {
   // of an engine's registrars share its messenger.
   for (const char* second_key : {"First", "Second"}) {
     SCOPED_TRACE(second_key);
-    OwnedEngine engine = MakeRunningEngine();
+    UniqueEngine engine = MakeRunningEngine();
     int first_calls = 0;
     RegistrarFor(engine.get(), "First")
         ->messenger()
@@ -125,7 +121,7 @@ TEST(Messenger, LaterHandlerForAChannelReplacesTheEarlierOne) {
 }
 
 TEST(Messenger, HandlerMayReplaceItselfWhileItRuns) {
-  OwnedEngine engine = MakeRunningEngine();
+  UniqueEngine engine = MakeRunningEngine();
   flutter::BinaryMessenger* messenger = RegistrarFor(engine.get(), "First")->messenger();
   // Longer than any short-string buffer, so that a handler destroyed too early is noticed.
   const std::string answer = "answered by the handler that was replaced while it ran";
@@ -142,7 +138,7 @@ TEST(Messenger, HandlerMayReplaceItselfWhileItRuns) {
 }
 
 TEST(Messenger, ChannelWithoutHandlerGetsOneEmptyReply) {
-  OwnedEngine engine = MakeRunningEngine();
+  UniqueEngine engine = MakeRunningEngine();
   flutter::BinaryMessenger* messenger = RegistrarFor(engine.get(), "First")->messenger();
   messenger->SetMessageHandler("removed", TaggedEcho('r'));
   messenger->SetMessageHandler("removed", nullptr);
@@ -157,7 +153,7 @@ TEST(Messenger, ChannelWithoutHandlerGetsOneEmptyReply) {
 }
 
 TEST(Messenger, LateAnswersReachTheirOwnMessageOnceEach) {
-  OwnedEngine engine = MakeRunningEngine();
+  UniqueEngine engine = MakeRunningEngine();
   std::vector<flutter::BinaryReply> kept;
   RegistrarFor(engine.get(), "First")
       ->messenger()
@@ -188,7 +184,7 @@ TEST(Messenger, LateAnswersReachTheirOwnMessageOnceEach) {
 }
 
 TEST(Messenger, MessageLeftUnansweredGetsAnEmptyReplyWhenTheEngineGoes) {
-  OwnedEngine engine = MakeRunningEngine();
+  UniqueEngine engine = MakeRunningEngine();
   std::vector<flutter::BinaryReply> kept;
   RegistrarFor(engine.get(), "First")
       ->messenger()
@@ -208,7 +204,7 @@ TEST(Messenger, MessageLeftUnansweredGetsAnEmptyReplyWhenTheEngineGoes) {
 // --- Registrars ----------------------------------------------------------------------------------
 
 TEST(Registrar, OneRegistrarPerKeyAndEveryLookupRecordedInOrder) {
-  OwnedEngine engine = MakeRunningEngine();
+  UniqueEngine engine = MakeRunningEngine();
   const std::vector<std::string> keys{"VexoltPlugin", "DiskSpace_2Plugin", "VexoltPlugin", "vexoltplugin"};
   std::vector<FlutterDesktopPluginRegistrarRef> registrars;
   for (const std::string& key : keys) {
@@ -240,7 +236,7 @@ void MustNotRun(FlutterDesktopPluginRegistrarRef) {
 
 TEST(Registrar, EngineDestructionRunsEachDestructionHandlerOnceInCreationOrder) {
   destroyed_registrars.clear();
-  OwnedEngine engine = MakeRunningEngine();
+  UniqueEngine engine = MakeRunningEngine();
   std::vector<FlutterDesktopPluginRegistrarRef> made;
   for (const char* key : {"c", "a", "b"}) made.push_back(FlutterDesktopEngineGetPluginRegistrar(engine.get(), key));
   FlutterDesktopPluginRegistrarSetDestructionHandler(made[0], MustNotRun);
@@ -254,7 +250,7 @@ TEST(Registrar, EngineDestructionRunsEachDestructionHandlerOnceInCreationOrder) 
 }
 
 TEST(PluginRegistrarManager, OneWrapperPerHandle) {
-  OwnedEngine engine = MakeRunningEngine();
+  UniqueEngine engine = MakeRunningEngine();
   auto* manager = flutter::PluginRegistrarManager::GetInstance();
   EXPECT_EQ(manager, flutter::PluginRegistrarManager::GetInstance());
   FlutterDesktopPluginRegistrarRef first = FlutterDesktopEngineGetPluginRegistrar(engine.get(), "First");
@@ -288,7 +284,7 @@ class LoggedPlugin : public flutter::Plugin {
 
 TEST(PluginRegistrar, EngineDestructionDeletesEachPluginOnceAndBeforeItsMessenger) {
   std::vector<std::string> log;
-  OwnedEngine engine = MakeRunningEngine();
+  UniqueEngine engine = MakeRunningEngine();
   const struct {
     const char* key;
     std::vector<std::string> plugins;
@@ -393,7 +389,7 @@ TEST(Engine, CreationNeedsThePathsAndWellFormedArguments) {
     properties.aot_library_path = c.aot;
     properties.dart_entrypoint_argc = c.argc;
     properties.dart_entrypoint_argv = c.argv;
-    OwnedEngine engine(FlutterDesktopEngineCreate(&properties));
+    UniqueEngine engine(FlutterDesktopEngineCreate(&properties));
     EXPECT_EQ(engine != nullptr, c.created);
   }
   EXPECT_EQ(FlutterDesktopEngineCreate(nullptr), nullptr);

@@ -55,7 +55,7 @@ std::optional<int64_t> TimeToFirstShow(const std::wstring& command_line, std::st
     return std::nullopt;
   }
   const UniqueKernelHandle process(information.hProcess);
-  CloseHandle(information.hThread);
+  const UniqueKernelHandle thread(information.hThread);
 
   const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
   int64_t shown_at = 0;

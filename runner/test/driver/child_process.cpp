@@ -19,7 +19,7 @@ ChildProcess::ChildProcess(const std::wstring& command_line, const ChildOptions&
                       &startup, &information)) {
     return;
   }
-  CloseHandle(information.hThread);
+  const UniqueKernelHandle thread(information.hThread);
   process_.reset(information.hProcess);
   id_ = information.dwProcessId;
 }

@@ -116,10 +116,11 @@ class DebuggedTorquenix {
         return;
       }
       DWORD continuation = DBG_CONTINUE;
+      // The image files' handles are the debugger's to close; null when the system gives none.
       if (event.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT) {
-        CloseHandle(event.u.CreateProcessInfo.hFile);
+        const UniqueKernelHandle image(event.u.CreateProcessInfo.hFile);
       } else if (event.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT) {
-        CloseHandle(event.u.LoadDll.hFile);
+        const UniqueKernelHandle library(event.u.LoadDll.hFile);
       } else if (event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT &&
                  event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT) {
         continuation = DBG_EXCEPTION_NOT_HANDLED;

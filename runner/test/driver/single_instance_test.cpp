@@ -3,6 +3,7 @@
 // that was ended without letting go of the mutex does not keep the next start out.
 #include <base_win/win32_owners.h>
 #include <gtest/gtest.h>
+#include <torquenix/shared_names.h>
 #include <windows.h>
 
 #include <optional>
@@ -132,7 +133,7 @@ class MutexHolder {
 // Whether a process other than this one owns the mutex now; this process only looks, and owns nothing
 // afterwards.
 bool MutexIsOwnedElsewhere() {
-  const UniqueKernelHandle mutex(OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, "mutex"));
+  const UniqueKernelHandle mutex(OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kSingleInstanceMutexName));
   if (!mutex) {
     return false;
   }
@@ -159,7 +160,7 @@ TEST(SingleInstanceTest, StartAfterTheFirstCopyWasEndedIsTheFirstCopy) {
   EXPECT_TRUE(MutexIsOwnedElsewhere());
 }
 
-// Objects named "mutex" that another process holds, each of which stops every start.
+// Objects of the mutex's name that another process holds, each of which stops every start.
 struct MutexNameHolder {
   const char* name;
   HANDLE (*create)();
@@ -169,9 +170,10 @@ struct MutexNameHolder {
 };
 
 const MutexNameHolder kMutexNameHolders[] = {
-    {"OwnedMutex", [] { return CreateMutexA(nullptr, TRUE, "mutex"); }, 0},
+    {"OwnedMutex", [] { return CreateMutexA(nullptr, TRUE, kSingleInstanceMutexName); }, 0},
     // The name taken by an object of another kind: the program cannot even create its mutex.
-    {"EventOfTheName", [] { return CreateEventA(nullptr, TRUE, FALSE, "mutex"); }, ERROR_INVALID_HANDLE},
+    {"EventOfTheName", [] { return CreateEventA(nullptr, TRUE, FALSE, kSingleInstanceMutexName); },
+     ERROR_INVALID_HANDLE},
 };
 
 void PrintTo(const MutexNameHolder& holder, std::ostream* stream) { *stream << holder.name; }

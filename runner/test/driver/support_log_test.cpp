@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <test_support/message_pump.h>
 #include <test_support/scoped_variable.h>
+#include <torquenix/shared_names.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -95,7 +96,7 @@ TEST(SupportLogTest, RotatesAtItsSizeAndKeepsThreeFiles) {
   const SupportFiles files;
   constexpr uintmax_t kRotationBytes = 300;
   const ScopedVariable rotation(L"TORQUENIX_TEST_LOG_ROTATION_BYTES", std::to_wstring(kRotationBytes));
-  const UniqueKernelHandle running_copy(CreateMutexA(nullptr, TRUE, "mutex"));
+  const UniqueKernelHandle running_copy(CreateMutexA(nullptr, TRUE, kSingleInstanceMutexName));
   ASSERT_TRUE(running_copy);
   DWORD last_process = 0;
   for (int start = 0; start < 8; ++start) {

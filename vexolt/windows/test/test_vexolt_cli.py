@@ -9,13 +9,13 @@ the CLI Windows paths; --repeat makes every plugin call N times in one process (
 the sanitizers); --openssl names the command line of the OpenSSL release the CLI runs on, which
 writes the bundles that the system's older openssl cannot. Bundles are made at start by
 fixtures.py; expected values come from the openssl command line and from Python, never from the
-plugin.
+plugin. The names it shares with the plugin come from the build's shared_names.py: run it with
+PYTHONPATH=build/<preset>/generated/shared_names, as ctest does.
 """
 
 import argparse
 import json
 import os
-import re
 import pty
 import select
 import shutil
@@ -32,8 +32,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import der  # noqa: E402
 import standard_codec as codec  # noqa: E402
 from fixtures import Bundle, Fixtures, openssl, openssl_end_date, utc  # noqa: E402
+# The names and the version that the plugin, vexolt-cli and these tests share, which the build writes
+# from cmake/SharedNames.cmake into a folder that ctest puts on PYTHONPATH.
+from shared_names import CERTIFICATE_SCRATCH_FILE_NAME as SCRATCH  # noqa: E402
+from shared_names import FILE_VERSION, GET_CERTIFICATE_METHOD  # noqa: E402
 
-SCRATCH = "cert_temp.pfx"
 KEY_ORDER = ["chainCertBase64", "expirationTime", "privateKeyCertBase64", "rootCertBase64", "subject"]
 # Sao Paulo, three hours west of UTC without daylight saving, by name and in POSIX form: the Windows C
 # runtime reads the TZ variable itself and understands only the second (Wine's own clock follows both).
@@ -44,7 +47,6 @@ NOT_PKCS12 = ("CERTIFICATE_ERROR", "Couldn't embed the certificate")
 UNREADABLE_EXPIRY = ("CERTIFICATE_ERROR", "Couldn't read the certificate's expiry date")
 NO_PROVIDERS = ("CERTIFICATE_ERROR", "Couldn't load OpenSSL's default and legacy algorithms")
 ACCENTED = "\u00e7\u00e3"  # "çã"
-SOURCE_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
 
 
 class Config:
@@ -500,7 +502,7 @@ class immutable:
 class ChannelTest(CliTestCase):
     """Raw messages on "vexolt", encoded and decoded by the tests' own codec."""
 
-    def call(self, arguments, method="getCertificate", cwd=None):
+    def call(self, arguments, method=GET_CERTIFICATE_METHOD, cwd=None):
         return self.send_message(codec.encode_method_call(method, arguments), cwd=cwd)
 
     def test_reply_map_is_in_key_order_on_the_wire(self):
@@ -543,7 +545,8 @@ class ChannelTest(CliTestCase):
                 self.assertEqual(os.stat(sentinel).st_mtime_ns, 1_000_000_000)
 
     def test_other_method_names_are_not_implemented(self):
-        for name in ["GetCertificate", "getcertificate", "getCertificate ", "", "getCertificates"]:
+        method = GET_CERTIFICATE_METHOD
+        for name in [method[0].upper() + method[1:], method.lower(), method + " ", "", method + "s"]:
             with self.subTest(repr(name)):
                 self.assertEqual(self.call({"certificate": b"", "password": ""}, method=name), b"")
                 status, printed = self.get_certificate(Bundles.rsa.path, b"secret", method=name)
@@ -563,16 +566,13 @@ class CommandLineTest(CliTestCase):
             self.assertIn(option, result.stdout)
 
     def test_version_names_the_program_and_the_openssl_release(self):
-        # The program's version as the resources' header states it; the release of the OpenSSL command
-        # line built from the same source as the library under test.
-        header = open(os.path.join(SOURCE_ROOT, "runner", "resources", "version.h")).read()
-        parts = [re.search(r"#define TORQUENIX_VERSION_%s (\d+)" % part, header).group(1)
-                 for part in ["MAJOR", "MINOR", "PATCH", "BUILD"]]
+        # The product's version as the build declares it; the release of the OpenSSL command line built
+        # from the same source as the library under test.
         release = openssl("version", command=Config.openssl).decode().split(" (Library:")[0]
         self.assertRegex(release, r"^OpenSSL 3\.5\.")
         result = self.run_cli(["--version"])
         self.assertEqual(result.returncode, 0, result)
-        self.assertEqual(result.stdout.decode().splitlines(), ["vexolt-cli " + ".".join(parts), release])
+        self.assertEqual(result.stdout.decode().splitlines(), ["vexolt-cli " + FILE_VERSION, release])
 
     def test_usage_and_file_problems(self):
         bundle = cli_path(Bundles.rsa.path)

@@ -1,6 +1,7 @@
 #ifndef BASE_WIN_WIN32_OWNERS_H_
 #define BASE_WIN_WIN32_OWNERS_H_
 
+#include <objbase.h>
 #include <windows.h>
 
 #include <cstddef>
@@ -11,8 +12,8 @@
 
 // Owners of the Win32 resources that the program, the engine and their tests open and must give back,
 // one per kind. Each is a std::unique_ptr whose deleter gives the resource back, so they all move, reset
-// and release alike; only a registered window class, which goes back by its name and module, has an
-// owner class of its own (UniqueWindowClass).
+// and release alike; a registered window class, which goes back by its name and module
+// (UniqueWindowClass), and a thread's COM apartment (ComApartment) have owner classes of their own.
 //
 // The empty value. An owner is empty when it holds the value with which the function that makes the
 // resource reports a failure: null for every kind here but files and searches. CreateFileW reports a failure with
@@ -158,6 +159,29 @@ struct GdiObjectDeleter {
 };
 template <typename Handle>
 using UniqueGdiObject = std::unique_ptr<std::remove_pointer_t<Handle>, GdiObjectDeleter<Handle>>;
+
+// COM on the calling thread as a single-threaded apartment, for as long as the object lives. Given
+// back only when it was had: CoInitializeEx answered S_OK, or S_FALSE for a thread that had it
+// already (each needs its CoUninitialize); a failure, such as a thread already in another apartment,
+// leaves nothing to give back, and the owner is empty. Needs ole32.
+class ComApartment {
+ public:
+  ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComApartment() {
+    if (SUCCEEDED(result_)) {
+      CoUninitialize();
+    }
+  }
+
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+  // Whether the thread is in the apartment.
+  explicit operator bool() const { return SUCCEEDED(result_); }
+
+ private:
+  HRESULT result_;
+};
 
 // Selects |object| into |dc| for the owner's lifetime; a DC must not be deleted, nor an object
 // deleted, while the object is selected.

@@ -69,10 +69,6 @@ class TemporaryFolder {
   fs::path path_;
 };
 
-struct EngineDestroyer {
-  void operator()(FlutterDesktopEngineRef engine) const { FlutterDesktopEngineDestroy(engine); }
-};
-
 FlutterDesktopEngineRef MakeEngine(const std::wstring& data, std::vector<const char*> arguments = {}) {
   const std::wstring assets = data + L"\\flutter_assets";
   const std::wstring icu = data + L"\\icudtl.dat";

@@ -98,7 +98,7 @@ void RoundTrip(benchmark::State& state, PluginSession* session, const Bundle* bu
   const flutter::StandardMethodCodec& codec = flutter::StandardMethodCodec::GetInstance();
   for (auto _ : state) {
     const std::vector<std::vector<uint8_t>> replies =
-        session->Send(EncodeCertificateCall("getCertificate", bundle->bytes, kPassword));
+        session->Send(EncodeCertificateCall(kGetCertificateMethod, bundle->bytes, kPassword));
     SuccessCheck result;
     if (replies.size() != 1 || !codec.DecodeAndProcessResponseEnvelope(replies[0].data(), replies[0].size(), &result) ||
         !result.succeeded()) {

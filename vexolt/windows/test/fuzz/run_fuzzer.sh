@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the plugin's fuzzer for SECONDS in a fresh working directory (the plugin writes its scratch
 # file there), seeded with one real bundle per mode. Usage: run_fuzzer.sh FUZZER SECONDS
+# The method's name comes from the build's shared_names.py, on PYTHONPATH as ctest sets it.
 set -euo pipefail
 fuzzer=$1
 seconds=$2
@@ -23,7 +24,8 @@ python3 -B - "$here/.." seeds/current-as-message <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
 import standard_codec
-call = standard_codec.encode_method_call("getCertificate", {"certificate": open("current.pfx", "rb").read(), "password": "fuzz"})
+from shared_names import GET_CERTIFICATE_METHOD
+call = standard_codec.encode_method_call(GET_CERTIFICATE_METHOD, {"certificate": open("current.pfx", "rb").read(), "password": "fuzz"})
 open(sys.argv[2], "wb").write(b"\x01" + call)
 PY
 

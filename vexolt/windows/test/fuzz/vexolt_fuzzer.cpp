@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> payload(data + 1, data + size);
   const bool whole_message = (data[0] & 1) != 0;
   const std::vector<uint8_t> message =
-      whole_message ? payload : EncodeCertificateCall("getCertificate", payload, "fuzz");
+      whole_message ? payload : EncodeCertificateCall(kGetCertificateMethod, payload, "fuzz");
   if (session->Send(message).size() != 1) {
     std::abort();
   }

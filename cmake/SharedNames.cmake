@@ -1,0 +1,119 @@
+# The names and numbers that code in more than one language spells, declared here once. The build
+# writes them for C++ and the resource compiler, the NSIS script, Python and the shell
+# (torquenix_write_shared_names); nothing else spells them out, so a rename is an edit here. The names
+# test (test/shared_names) pins each one to the value that the world outside the build knows it by.
+
+# The product and its version: the window title carries "19.1.1", the program file's version block
+# "19.1.1+403" and 19.1.1.403, the setup program's name 19.1.1.403.
+set(TORQUENIX_PRODUCT_NAME "TORQUENIX")
+set(TORQUENIX_VERSION_MAJOR 19)
+set(TORQUENIX_VERSION_MINOR 1)
+set(TORQUENIX_VERSION_PATCH 1)
+set(TORQUENIX_VERSION_BUILD 403)
+
+# One row per name: NAME|value, or NAME|value|wide for a name that C++ passes to the wide Windows API.
+# NAME becomes kCamelCase in C++ (SINGLE_INSTANCE_MUTEX_NAME: kSingleInstanceMutexName) and stays NAME in
+# NSIS, Python and the shell. Values are plain: letters, digits and _ . + - only.
+set(TORQUENIX_SHARED_NAMES
+  # The named mutex that the first copy of TORQUENIX.exe owns while it runs. The setup program and the
+  # uninstaller of every version look for it, so it outlives any one version.
+  "SINGLE_INSTANCE_MUTEX_NAME|mutex"
+  # The class of TORQUENIX.exe's top-level window. A fact of the world outside: programs built on the
+  # same desktop shell use this class name, and a second copy finds the first one's window by it.
+  "WINDOW_CLASS_NAME|FLUTTER_RUNNER_WIN32_WINDOW|wide"
+  # The certificate plugin's scratch file, in the working directory; the uninstaller removes a leftover.
+  "CERTIFICATE_SCRATCH_FILE_NAME|cert_temp.pfx"
+  # The method channel between the Dart application and the certificate plugin, and its one method.
+  # Facts of the world outside: the application's Dart code uses the same two names.
+  "VEXOLT_CHANNEL_NAME|vexolt"
+  "GET_CERTIFICATE_METHOD|getCertificate"
+)
+
+# torquenix_write_shared_names(<folder>): writes into <folder>
+#   torquenix/version.h       the product and version as plain #defines, for C++ and the resource compiler
+#   torquenix/shared_names.h  the names as C++ constants
+#   shared_names.nsh          the names as NSIS !defines
+#   shared_names.py           both as Python constants
+#   shared_names.sh           both as shell variables
+# and makes the interface library torquenix_shared_names, which puts <folder> on the include path, and
+# TORQUENIX_SHARED_NAMES_DIR, <folder> for what is not C++.
+function(torquenix_write_shared_names folder)
+  set(version "${TORQUENIX_VERSION_MAJOR}.${TORQUENIX_VERSION_MINOR}.${TORQUENIX_VERSION_PATCH}")
+  set(values
+    "PRODUCT_NAME|${TORQUENIX_PRODUCT_NAME}"
+    "VERSION|${version}"
+    "VERSION_WITH_BUILD|${version}+${TORQUENIX_VERSION_BUILD}"
+    "FILE_VERSION|${version}.${TORQUENIX_VERSION_BUILD}"
+    ${TORQUENIX_SHARED_NAMES})
+
+  set(header_note "Made by the build from cmake/SharedNames.cmake; change the names there.")
+  set(cpp "// ${header_note}\n#ifndef TORQUENIX_SHARED_NAMES_H_\n#define TORQUENIX_SHARED_NAMES_H_\n\n")
+  set(nsis "; ${header_note}\n")
+  set(python "\"\"\"${header_note}\"\"\"\n\n")
+  set(shell "# ${header_note}\n")
+  foreach(row IN LISTS values)
+    string(REPLACE "|" ";" fields "${row}")
+    list(GET fields 0 name)
+    list(GET fields 1 value)
+    list(LENGTH fields field_count)
+    if(NOT name MATCHES "^[A-Z][A-Z0-9_]*$" OR NOT value MATCHES "^[A-Za-z0-9_.+-]+$")
+      message(FATAL_ERROR "cmake/SharedNames.cmake: ${name} = \"${value}\" is not a plain name and value")
+    endif()
+    string(APPEND python "${name} = \"${value}\"\n")
+    string(APPEND shell "${name}='${value}'\n")
+    # The setup program takes the product and version from the program file it ships.
+    if(name MATCHES "^(PRODUCT_NAME|VERSION|VERSION_WITH_BUILD|FILE_VERSION)$")
+      continue()
+    endif()
+    string(APPEND nsis "!define ${name} \"${value}\"\n")
+    # SINGLE_INSTANCE_MUTEX_NAME: kSingleInstanceMutexName.
+    string(TOLOWER "${name}" lower)
+    string(REPLACE "_" ";" words "${lower}")
+    set(identifier "k")
+    foreach(word IN LISTS words)
+      string(SUBSTRING "${word}" 0 1 first)
+      string(SUBSTRING "${word}" 1 -1 rest)
+      string(TOUPPER "${first}" first)
+      string(APPEND identifier "${first}${rest}")
+    endforeach()
+    if(field_count GREATER 2)
+      string(APPEND cpp "inline constexpr wchar_t ${identifier}[] = L\"${value}\";\n")
+    else()
+      string(APPEND cpp "inline constexpr char ${identifier}[] = \"${value}\";\n")
+    endif()
+  endforeach()
+  string(APPEND cpp "\n#endif  // TORQUENIX_SHARED_NAMES_H_\n")
+
+  # Plain #defines and C comments only: the resource compiler reads this one too.
+  set(version_h "/* ${header_note} */
+#ifndef TORQUENIX_VERSION_H
+#define TORQUENIX_VERSION_H
+
+#define TORQUENIX_PRODUCT_NAME \"${TORQUENIX_PRODUCT_NAME}\"
+
+#define TORQUENIX_VERSION_MAJOR ${TORQUENIX_VERSION_MAJOR}
+#define TORQUENIX_VERSION_MINOR ${TORQUENIX_VERSION_MINOR}
+#define TORQUENIX_VERSION_PATCH ${TORQUENIX_VERSION_PATCH}
+#define TORQUENIX_VERSION_BUILD ${TORQUENIX_VERSION_BUILD}
+
+/* The version users see, e.g. in the window title. */
+#define TORQUENIX_VERSION \"${version}\"
+/* The build number appears only in the file's version block. */
+#define TORQUENIX_VERSION_WITH_BUILD \"${version}+${TORQUENIX_VERSION_BUILD}\"
+/* The four numbers, as the fixed version of the program file and the setup program give them. */
+#define TORQUENIX_FILE_VERSION \"${version}.${TORQUENIX_VERSION_BUILD}\"
+
+#endif
+")
+
+  # Written only when the text changes, so that an unchanged configure rebuilds nothing.
+  file(CONFIGURE OUTPUT "${folder}/torquenix/shared_names.h" CONTENT "${cpp}" @ONLY)
+  file(CONFIGURE OUTPUT "${folder}/torquenix/version.h" CONTENT "${version_h}" @ONLY)
+  file(CONFIGURE OUTPUT "${folder}/shared_names.nsh" CONTENT "${nsis}" @ONLY)
+  file(CONFIGURE OUTPUT "${folder}/shared_names.py" CONTENT "${python}" @ONLY)
+  file(CONFIGURE OUTPUT "${folder}/shared_names.sh" CONTENT "${shell}" @ONLY)
+
+  set(TORQUENIX_SHARED_NAMES_DIR "${folder}" PARENT_SCOPE)
+  add_library(torquenix_shared_names INTERFACE)
+  target_include_directories(torquenix_shared_names INTERFACE "${folder}")
+endfunction()
