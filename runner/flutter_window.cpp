@@ -5,6 +5,7 @@
 #include "diagnostic_note.h"
 #include "plugin_registration.h"
 #include "start_forwarding.h"
+#include "support_events.h"
 
 FlutterWindow::FlutterWindow(const flutter::ProjectDescription& project) : project_(project) {}
 
@@ -26,12 +27,16 @@ bool FlutterWindow::HandleCreated() {
   if (view_controller_->engine() == nullptr || view_controller_->view() == nullptr) {
     return false;
   }
+  LogEngineStarted();
   // Before the view becomes the content, so that no frame is shown without the plugins.
   RegisterAppPlugins(*view_controller_->engine());
   forwarded_starts_.Attach(view_controller_->engine()->messenger());
   AttachContent(view_controller_->view()->GetNativeWindow());
   // The window stays hidden until there is something to show in it.
-  view_controller_->engine()->SetNextFrameCallback([this] { ShowAsPlaced(); });
+  view_controller_->engine()->SetNextFrameCallback([this] {
+    ShowAsPlaced();
+    LogFirstFrame();
+  });
   view_controller_->ForceRedraw();
   return true;
 }
@@ -58,10 +63,12 @@ LRESULT FlutterWindow::TakeCopyData(LPARAM lparam) {
   if (!start) {
     return FALSE;
   }
+  const std::size_t argument_count = start->arguments.size();
   if (!forwarded_starts_.Accept(std::move(*start))) {
     NoteDiagnostic("handed-on start refused: too many wait for the application");
     return FALSE;
   }
+  LogForwardedStart(argument_count);
   return TRUE;
 }
 

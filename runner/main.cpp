@@ -4,13 +4,18 @@
 #include <torquenix/version.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
+#include "application_files.h"
 #include "debug_console.h"
 #include "entrypoint_arguments.h"
 #include "flutter_window.h"
 #include "single_instance.h"
 #include "start_forwarding.h"
+#include "start_failure.h"
+#include "support_events.h"
+#include "support_setup.h"
 #include "text_conversion.h"
 #include "window_geometry.h"
 
@@ -19,6 +24,28 @@ namespace {
 constexpr LogicalPoint kWindowOrigin{10, 10};
 constexpr LogicalSize kWindowSize{1280, 720};
 constexpr PhysicalSize kMinimumWindowSize{400, 480};
+
+// The title of the boxes that tell the user why the program cannot start.
+constexpr wchar_t kProductName[] = L"" TORQUENIX_PRODUCT_NAME;
+
+// The process's exit code, which the support log records last.
+int Exit(int exit_code) {
+  LogExit(exit_code);
+  return exit_code;
+}
+
+// Tells the user why the window or its content could not be made: the window itself, a file of the
+// installation that cannot be opened, or else the engine, which says no more than that it failed.
+void ReportOpenFailure(const Win32Window& window, const flutter::ProjectDescription& project) {
+  if (const DWORD error = window.WindowCreationError(); error != ERROR_SUCCESS) {
+    ReportStartFailure(StartFailure::kWindow, error, L"", kProductName);
+  } else if (const std::optional<UnopenableFile> file = FindUnopenableFile(
+                 {project.aot_library_path(), project.icu_data_path(), project.assets_path()})) {
+    ReportStartFailure(StartFailure::kApplicationFile, file->error, file->path, kProductName);
+  } else {
+    ReportStartFailure(StartFailure::kEngine, ERROR_SUCCESS, L"", kProductName);
+  }
+}
 
 // Runs the thread's message loop until the quit message.
 void RunMessageLoop() {
@@ -32,6 +59,8 @@ void RunMessageLoop() {
 }  // namespace
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
+  // First, so that everything after it is logged and a crash leaves a dump.
+  SetUpSupport(kProductName, L"" TORQUENIX_FILE_VERSION);
   // A console of the parent (a command prompt) serves as it is; a debugger without one gets a new one.
   if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) {
     AttachDebugConsole();
@@ -40,26 +69,32 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   // plugins may use COM until the last of them is destroyed.
   const ComApartment com;
 
-  // A second copy hands its start to the running copy and brings its window forward, if it has one
-  // yet, and ends.
-  const SingleInstance instance(kSingleInstanceMutexName);
-  if (!instance.IsFirstCopy()) {
-    HandToRunningCopy(kWindowClassName, ThisStart());
-    return 1;
-  }
-
   flutter::ProjectDescription project(L"data");
   project.set_dart_entrypoint_arguments(CollectEntrypointArguments());
+  LogStart(TORQUENIX_FILE_VERSION, project.dart_entrypoint_arguments().size());
+
+  // A second copy hands its start to the running copy and brings its window forward, if it has one
+  // yet, and ends. A guard that could not be taken at all, with no copy to hand to, is a start that
+  // failed.
+  const SingleInstance instance(kSingleInstanceMutexName);
+  if (!instance.IsFirstCopy()) {
+    if (!HandToRunningCopy(kWindowClassName, ThisStart()) && instance.Error() != ERROR_SUCCESS) {
+      ReportStartFailure(StartFailure::kSingleInstanceGuard, instance.Error(), L"", kProductName);
+    }
+    return Exit(1);
+  }
+
   const std::string title = std::string(TORQUENIX_PRODUCT_NAME) + " " + TORQUENIX_VERSION;
 
   // The window, its engine, the view and the plugins; the window shows itself at the engine's first
   // frame.
   FlutterWindow window(project);
   if (!window.OpenHostWindow(WideFromNarrow(title), kWindowOrigin, kWindowSize, kMinimumWindowSize)) {
-    return 1;
+    ReportOpenFailure(window, project);
+    return Exit(1);
   }
   window.SetQuitWhenClosed(true);
 
   RunMessageLoop();
-  return 0;
+  return Exit(0);
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support_events.h"
+
 // Made by the build from cmake/plugins.cmake.
 #include "outside_plugins.h"
 
@@ -37,15 +39,22 @@ const PluginLibrary kPluginLibraries[] = {
 
 #undef PLUGIN_LIBRARY
 
+// The certificate plugin's answers go into the support log: only their kind, which is all it tells.
+void LogVexoltReply(const char* method, const char* reply) { LogCertificateReply(method, reply); }
+
 }  // namespace
 
 void RegisterAppPlugins(flutter::PluginRegistry& registry) {
+  VexoltPluginSetReplyObserver(LogVexoltReply);
+  size_t registered = 0;
   for (const PluginLibrary& library : kPluginLibraries) {
     const FlutterDesktopPluginRegistrarRef registrar = registry.LookUpRegistrar(std::string(library.key));
     // Only an engine that is not running has no registrar to give, and a plugin library may well not
     // expect a null one.
     if (registrar != nullptr) {
       library.register_with_registrar(registrar);
+      ++registered;
     }
   }
+  LogPluginsRegistered(registered);
 }

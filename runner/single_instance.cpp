@@ -45,10 +45,15 @@ bool IsFirstCopyWaitResult(DWORD wait_result) { return wait_result == WAIT_OBJEC
 
 }  // namespace
 
-SingleInstance::SingleInstance(const char* mutex_name)
-    : mutex_(CreateMutexA(nullptr, FALSE, mutex_name)),
-      // A failed CreateMutexA leaves no handle, and the wait on it fails.
-      first_copy_(IsFirstCopyWaitResult(WaitForSingleObject(mutex_.get(), 0))) {}
+SingleInstance::SingleInstance(const char* mutex_name) : mutex_(CreateMutexA(nullptr, FALSE, mutex_name)) {
+  const DWORD create_error = mutex_ ? ERROR_SUCCESS : GetLastError();
+  // A failed CreateMutexA leaves no handle, and the wait on it fails.
+  const DWORD wait_result = WaitForSingleObject(mutex_.get(), 0);
+  first_copy_ = IsFirstCopyWaitResult(wait_result);
+  if (wait_result == WAIT_FAILED) {
+    error_ = create_error != ERROR_SUCCESS ? create_error : GetLastError();
+  }
+}
 
 SingleInstance::~SingleInstance() {
   // The first copy never closes its handle, on purpose: the mutex must stay owned until the process
@@ -86,12 +91,13 @@ void RaiseWindow(HWND window) {
   AttachThreadInput(foreground_thread, this_thread, FALSE);
 }
 
-void HandToRunningCopy(const std::wstring& class_name, const ForwardedStart& start) {
+bool HandToRunningCopy(const std::wstring& class_name, const ForwardedStart& start) {
   const HWND running = FindRunningCopyWindow(class_name);
   if (running == nullptr) {
-    return;
+    return false;
   }
   // First: the running copy is allowed to take the foreground while it handles the start.
   SendForwardedStart(running, start);
   RaiseWindow(running);
+  return true;
 }

@@ -19,9 +19,14 @@ class SingleInstance {
 
   bool IsFirstCopy() const { return first_copy_; }
 
+  // Why the mutex could not be created or waited on: then no copy can be told to run, and a start that
+  // finds no running copy's window says so. ERROR_SUCCESS when it was taken or another copy owns it.
+  DWORD Error() const { return error_; }
+
  private:
   UniqueKernelHandle mutex_;
-  bool first_copy_;
+  bool first_copy_ = false;
+  DWORD error_ = ERROR_SUCCESS;
 };
 
 // The first top-level window of the class |class_name| whose process runs an executable with the same
@@ -34,8 +39,8 @@ HWND FindRunningCopyWindow(const std::wstring& class_name);
 void RaiseWindow(HWND window);
 
 // What a second copy does before it ends: hands |start| to the running copy's window of the class
-// |class_name| (start_forwarding.h), then raises that window. Nothing when the running copy has no
-// window yet.
-void HandToRunningCopy(const std::wstring& class_name, const ForwardedStart& start);
+// |class_name| (start_forwarding.h), then raises that window. False, doing nothing, when no running
+// copy has a window yet.
+bool HandToRunningCopy(const std::wstring& class_name, const ForwardedStart& start);
 
 #endif  // RUNNER_SINGLE_INSTANCE_H_

@@ -60,8 +60,11 @@ Win32Window::~Win32Window() { Teardown(); }
 bool Win32Window::OpenHostWindow(const std::wstring& title, const LogicalPoint& origin, const LogicalSize& size,
                                  const PhysicalSize& minimum_size) {
   Teardown();
-  // Without its class the window cannot be created; said here rather than left to CreateWindowExW.
+  window_creation_error_ = ERROR_SUCCESS;
+  // Without its class the window cannot be created; said here rather than left to CreateWindowExW, with
+  // the error it would give.
   if (!window_class_) {
+    window_creation_error_ = ERROR_CANNOT_FIND_WND_CLASS;
     return false;
   }
   const UINT dpi = DpiOfMonitorNearest(origin);
@@ -80,6 +83,7 @@ bool Win32Window::OpenHostWindow(const std::wstring& title, const LogicalPoint& 
                                       bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
                                       nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (window == nullptr) {
+    window_creation_error_ = GetLastError();
     return false;
   }
   minimum_size_ = minimum_size;

@@ -29,6 +29,10 @@ class Win32Window {
   bool OpenHostWindow(const std::wstring& title, const LogicalPoint& origin, const LogicalSize& size,
                       const PhysicalSize& minimum_size);
 
+  // The Win32 error that kept the last OpenHostWindow from creating the native window; ERROR_SUCCESS
+  // when it was created (a false result then came from HandleCreated).
+  DWORD WindowCreationError() const { return window_creation_error_; }
+
   // True: the destruction of the window ends the thread's message loop.
   void SetQuitWhenClosed(bool quit_when_closed);
 
@@ -68,6 +72,7 @@ class Win32Window {
   bool show_maximized_ = false;
   HWND native_window_ = nullptr;
   HWND content_window_ = nullptr;
+  DWORD window_creation_error_ = ERROR_SUCCESS;
   // Not set until the window exists: what the system asks while it creates the window gets its own
   // defaults.
   PhysicalSize minimum_size_{0, 0};

@@ -9,7 +9,7 @@ set -euo pipefail
 # screenshot.
 run_packages=(
   make cmake ninja-build python3 perl dpkg-dev openssl
-  nlohmann-json3-dev libcli11-dev libutfcpp-dev
+  nlohmann-json3-dev libcli11-dev libutfcpp-dev libspdlog-dev libfmt-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth xdotool x11-utils imagemagick
 )

@@ -11,7 +11,8 @@
 //                                               starts only once it is set;
 //   STANDIN_CONSUME_MESSAGES                    top-level window messages the engine is to consume
 //                                               (answering 0), as numbers separated by commas, e.g.
-//                                               "0x0005,0x001D".
+//                                               "0x0005,0x001D";
+//   STANDIN_CRASH                               a failure after the page is shown (crash_on_demand.h).
 
 #include <flutter_standin_app.h>
 
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "certificate_request.h"
+#include "crash_on_demand.h"
 #include "environment.h"
 #include "forwarded_starts.h"
 #include "listen_gate.h"
@@ -159,6 +161,7 @@ extern "C" __declspec(dllexport) void FlutterStandinAppMain(const FlutterStandin
   state.report_path = EnvironmentVariable(L"STANDIN_REPORT");
   ShowPage();
   WriteApplicationReport();
+  CrashLaterIfAsked();
   WhenAllowedToListen([] { ListenForForwardedStarts(*state.services, TakeForwardedStart); });
 }
 

@@ -8,4 +8,11 @@
 #define IDS_CLOSE_QUESTION 1000
 #define IDS_CLOSE_CAPTION 1001
 
+/* What the first copy tells the user when it cannot start (runner/support/start_failure.h). */
+#define IDS_START_FAILURE_SINGLE_INSTANCE 1010
+#define IDS_START_FAILURE_WINDOW 1011
+#define IDS_START_FAILURE_APPLICATION_FILE 1012
+#define IDS_START_FAILURE_ENGINE 1013
+#define IDS_START_FAILURE_SYSTEM_ERROR 1014
+
 #endif

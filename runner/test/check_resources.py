@@ -51,10 +51,18 @@ STRINGS = {
 FREE_STRINGS = ("CompanyName", "LegalCopyright")
 TRANSLATION = (0x0409, 0x04E4)
 
-# The texts the program shows, by string id: the close confirmation's question and caption.
+# The texts the program shows, by string id: the close confirmation's question and caption, and what a
+# first copy that cannot start says.
 USER_TEXTS = {
     1000: "Tem certeza que deseja sair do sistema?",
     1001: "Sair",
+    1010: "O TORQUENIX não pôde verificar se já está aberto: o sistema recusou o controle que impede duas cópias "
+    "abertas ao mesmo tempo. Reinicie o computador e abra o TORQUENIX de novo.",
+    1011: "O TORQUENIX não pôde criar a sua janela. Feche outros programas ou reinicie o computador e abra o "
+    "TORQUENIX de novo.",
+    1012: "O TORQUENIX não pôde abrir o arquivo %1, que faz parte da sua instalação. Reinstale o TORQUENIX.",
+    1013: "O TORQUENIX não pôde iniciar a aplicação. Reinstale o TORQUENIX.",
+    1014: "Mensagem do sistema (erro %1!u!): %2",
 }
 
 ASM_V1 = "urn:schemas-microsoft-com:asm.v1"

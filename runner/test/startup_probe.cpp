@@ -4,7 +4,12 @@
 //                                  C and C++ standard output and error streams, and waits to be ended
 //   startup_probe.exe arguments ...  writes each entry-point argument, the word "arguments" first, as
 //                                  hexadecimal UTF-8 bytes on a line of its own to standard output
+//   startup_probe.exe crash HOW     sets up the support log and the crash reporter as TORQUENIX.exe
+//                                  does, then fails as HOW says: pure-virtual (a pure virtual call)
+//                                  or invalid-parameter (an invalid argument to the universal C
+//                                  runtime, which libraries built with MSVC use)
 #include <fcntl.h>
+#include <torquenix/version.h>
 #include <io.h>
 #include <windows.h>
 
@@ -15,6 +20,27 @@
 
 #include "debug_console.h"
 #include "entrypoint_arguments.h"
+#include "support_setup.h"
+
+// A class whose constructor calls its own pure virtual function, through a function the compiler
+// cannot see, as a call from a base constructor through a half-built object does. Outside the unnamed
+// namespace: there the compiler knows every class of the hierarchy and calls Circle::Draw directly.
+class Shape {
+ public:
+  Shape();
+  virtual ~Shape() = default;
+  virtual void Draw() = 0;
+};
+
+void DrawShape(Shape* shape) { shape->Draw(); }
+void (*volatile draw_shape)(Shape*) = DrawShape;
+
+Shape::Shape() { draw_shape(this); }
+
+class Circle : public Shape {
+ public:
+  void Draw() override {}
+};
 
 namespace {
 
@@ -43,6 +69,35 @@ void WriteEntrypointArguments() {
   std::fflush(stdout);
 }
 
+void CallPureVirtual() {
+  Shape* volatile circle = new Circle;
+  delete circle;
+}
+
+using StrcpySFunction = int(__cdecl*)(char*, size_t, const char*);
+
+void PassInvalidParameter(HMODULE runtime) {
+  // The detour through void(*)() is how C++ compilers accept casting one function pointer type to another.
+  const auto copy = reinterpret_cast<StrcpySFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(runtime, "strcpy_s")));
+  if (copy != nullptr) {
+    copy(nullptr, 1, "x");
+  }
+}
+
+int CrashAsAsked(const std::wstring& how) {
+  // Loaded before the reporter is set up, as the import tables of libraries built with MSVC load it.
+  const HMODULE runtime = LoadLibraryW(L"ucrtbase.dll");
+  SetUpSupport(L"" TORQUENIX_PRODUCT_NAME, L"" TORQUENIX_FILE_VERSION);
+  if (how == L"pure-virtual") {
+    CallPureVirtual();
+  } else if (how == L"invalid-parameter" && runtime != nullptr) {
+    PassInvalidParameter(runtime);
+  }
+  // Not reached when the failure ended the process.
+  return 3;
+}
+
 }  // namespace
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t* command_line, int) {
@@ -54,6 +109,9 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t* command_line, int) {
   if (arguments.rfind(L"arguments", 0) == 0) {
     WriteEntrypointArguments();
     return 0;
+  }
+  if (arguments.rfind(L"crash ", 0) == 0) {
+    return CrashAsAsked(arguments.substr(6));
   }
   return 2;
 }

@@ -17,6 +17,7 @@
 #include <openssl/x509.h>
 #include <torquenix/shared_names.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -36,6 +37,9 @@
 #include "pkcs12_limits.h"
 
 namespace {
+
+// What the reply observer is told for a method the plugin does not know: the name came from outside.
+constexpr char kOtherMethod[] = "other";
 
 constexpr char kBadArgumentsCode[] = "BAD_ARGUMENTS";
 constexpr char kBadArgumentsMessage[] =
@@ -233,6 +237,45 @@ void GetCertificate(const EncodableMap* arguments, std::unique_ptr<CertificateRe
   }
 }
 
+// --- Reply observer -------------------------------------------------------------------------------
+
+std::atomic<VexoltReplyObserver> reply_observer{nullptr};
+
+// Passes each answer on to |result| and tells the observer which kind of answer it was.
+class ObservedResult : public CertificateResult {
+ public:
+  ObservedResult(const char* method, std::unique_ptr<CertificateResult> result)
+      : method_(method), result_(std::move(result)) {}
+
+ protected:
+  void SuccessInternal(const EncodableValue* value) override {
+    Tell("success");
+    if (value != nullptr) {
+      result_->Success(*value);
+    } else {
+      result_->Success();
+    }
+  }
+  void ErrorInternal(const std::string& code, const std::string& message, const EncodableValue* details) override {
+    Tell(code.c_str());
+    result_->Error(code, message, details);
+  }
+  void NotImplementedInternal() override {
+    Tell("notImplemented");
+    result_->NotImplemented();
+  }
+
+ private:
+  void Tell(const char* reply) const {
+    if (const VexoltReplyObserver observer = reply_observer.load()) {
+      observer(method_, reply);
+    }
+  }
+
+  const char* method_;
+  std::unique_ptr<CertificateResult> result_;
+};
+
 // --- Plugin and channel ---------------------------------------------------------------------------
 
 class VexoltPlugin : public flutter::Plugin {
@@ -259,10 +302,11 @@ void VexoltPlugin::Install(flutter::PluginRegistrarWindows* registrar) {
 void VexoltPlugin::HandleCall(const flutter::MethodCall<EncodableValue>& call,
                               std::unique_ptr<CertificateResult> result) {
   if (call.method_name() == kGetCertificateMethod) {
-    GetCertificate(std::get_if<EncodableMap>(call.arguments()), std::move(result));
+    GetCertificate(std::get_if<EncodableMap>(call.arguments()),
+                   std::make_unique<ObservedResult>(kGetCertificateMethod, std::move(result)));
     return;
   }
-  result->NotImplemented();
+  ObservedResult(kOtherMethod, std::move(result)).NotImplemented();
 }
 
 }  // namespace
@@ -274,3 +318,5 @@ void VexoltPluginRegisterWithRegistrar(FlutterDesktopPluginRegistrarRef registra
   VexoltPlugin::Install(
       flutter::PluginRegistrarManager::GetInstance()->GetRegistrar<flutter::PluginRegistrarWindows>(registrar));
 }
+
+void VexoltPluginSetReplyObserver(VexoltReplyObserver observer) { reply_observer.store(observer); }

@@ -1,17 +1,21 @@
 // A copy of the user's folder with a file missing. Without the application (data\app.so) the engine
-// cannot start: the program says so on standard error and ends with exit code 1, its window never
-// shown. Without a library of its import table the system does not start the program at all.
+// cannot start: the program says so on standard error and in a message box that names the file and
+// asks for a new installation, logs it, and ends with exit code 1 once the box is closed, its window
+// never shown. Without a library of its import table the system does not start the program at all.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
+#include <future>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "desktop_windows.h"
 #include "dwm_call_log.h"
 #include "engine_trace.h"
+#include "support_files.h"
 #include "theme_setting.h"
 #include "torquenix_under_test.h"
 
@@ -59,16 +63,39 @@ class MissingFileTest : public testing::Test {
 };
 
 TEST_F(MissingFileTest, WithoutTheApplicationTheProgramSaysSoAndEndsWithOne) {
+  const SupportFiles support_files;
   const FolderCopyWithout copy(L"data\\app.so");
   // Detached: no console to join, so standard error stays the pipe.
   ChildOptions detached;
   detached.creation_flags = DETACHED_PROCESS;
-  const FinishedProgram torquenix = RunToEnd(copy.CommandLine(), OutputStream::kStandardError, detached);
+  std::future<FinishedProgram> run = std::async(std::launch::async, [&copy, &detached] {
+    return RunToEnd(copy.CommandLine(), OutputStream::kStandardError, detached);
+  });
+  // The box is the only top-level window of its kind on the display.
+  HWND box = nullptr;
+  WaitUntil([&box] {
+    const std::vector<HWND> boxes = TopLevelWindows(0, L"#32770");
+    box = boxes.size() == 1 && IsWindowVisible(boxes.front()) ? boxes.front() : nullptr;
+    return box != nullptr;
+  });
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(TitleOf(box), L"TORQUENIX");
+  EXPECT_EQ(MessageBoxText(box),
+            L"O TORQUENIX não pôde abrir o arquivo data\\app.so, que faz parte da sua instalação. Reinstale o "
+            L"TORQUENIX.\n\nMensagem do sistema (erro 2): " +
+                SystemText(ERROR_FILE_NOT_FOUND));
+  EXPECT_NE(support_files.LogText().find("start failed: opening an application file data\\app.so: error 2"),
+            std::string::npos)
+      << support_files.LogText();
+  EXPECT_TRUE(PressReturnIn(box));
+  const FinishedProgram torquenix = run.get();
   EXPECT_EQ(torquenix.exit_code, 1u);
   EXPECT_NE(torquenix.output.find("Failed to create view controller."), std::string::npos) << torquenix.output;
-  // The window was created and never shown.
+  // The window was created and never shown: the message box was the only window shown.
   EXPECT_EQ(dwm_calls_.Calls().size(), 1u);
-  EXPECT_TRUE(dwm_calls_.Shows().empty());
+  const std::vector<WindowShow> shows = dwm_calls_.Shows();
+  ASSERT_EQ(shows.size(), 1u);
+  EXPECT_EQ(shows.front().window, box);
   EXPECT_EQ(trace_.CountStartingWith("Frame "), 0);
 }
 

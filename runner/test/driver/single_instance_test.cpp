@@ -14,6 +14,7 @@
 #include "child_process.h"
 #include "desktop_windows.h"
 #include "dwm_call_log.h"
+#include "support_files.h"
 #include "torquenix_under_test.h"
 
 namespace {
@@ -163,12 +164,16 @@ TEST(SingleInstanceTest, StartAfterTheFirstCopyWasEndedIsTheFirstCopy) {
 struct MutexNameHolder {
   const char* name;
   HANDLE (*create)();
+  // The Win32 error of the start, which it tells the user in a message box; 0: a copy seems to run,
+  // and the start ends without a word.
+  DWORD error;
 };
 
 const MutexNameHolder kMutexNameHolders[] = {
-    {"OwnedMutex", [] { return CreateMutexA(nullptr, TRUE, kSingleInstanceMutexName); }},
+    {"OwnedMutex", [] { return CreateMutexA(nullptr, TRUE, kSingleInstanceMutexName); }, 0},
     // The name taken by an object of another kind: the program cannot even create its mutex.
-    {"EventOfTheName", [] { return CreateEventA(nullptr, TRUE, FALSE, kSingleInstanceMutexName); }},
+    {"EventOfTheName", [] { return CreateEventA(nullptr, TRUE, FALSE, kSingleInstanceMutexName); },
+     ERROR_INVALID_HANDLE},
 };
 
 void PrintTo(const MutexNameHolder& holder, std::ostream* stream) { *stream << holder.name; }
@@ -181,11 +186,26 @@ TEST_P(MutexNameHolderTest, EveryStartExitsWithOneAndOpensNoWindow) {
   // The foreign window shows that nothing is raised when no copy of the program has a window.
   const ForeignWindowOfTheClass foreign;
   DwmCallLog dwm_calls;
+  const SupportFiles support_files;
   for (int start = 0; start < 2; ++start) {
     ChildProcess torquenix(TorquenixCommandLine());
     ASSERT_TRUE(torquenix.Started());
+    if (GetParam().error != 0) {
+      const HWND box = WaitForMessageBox(torquenix.Id());
+      ASSERT_NE(box, nullptr) << "start " << start;
+      EXPECT_EQ(TitleOf(box), L"TORQUENIX");
+      EXPECT_EQ(MessageBoxText(box),
+                L"O TORQUENIX não pôde verificar se já está aberto: o sistema recusou o controle que impede duas "
+                L"cópias abertas ao mesmo tempo. Reinicie o computador e abra o TORQUENIX de novo.\n\nMensagem do "
+                L"sistema (erro " +
+                    std::to_wstring(GetParam().error) + L"): " + SystemText(GetParam().error));
+      EXPECT_TRUE(PressReturnIn(box));
+    }
     EXPECT_EQ(torquenix.WaitForExit(kPatienceMs), 1u) << "start " << start;
   }
+  const std::string log = support_files.LogText();
+  const std::string failure = "start failed: taking the single-instance mutex: error " + std::to_string(GetParam().error);
+  EXPECT_EQ(log.find(failure) != std::string::npos, GetParam().error != 0) << log;
   EXPECT_EQ(TopLevelWindows(0, kWindowClass), std::vector<HWND>{foreign.Window()});
   EXPECT_FALSE(IsWindowVisible(foreign.Window()));
   EXPECT_NE(GetForegroundWindow(), foreign.Window());

@@ -41,4 +41,17 @@ HWND RequestClose(HWND window, DWORD process_id);
 // Answers the confirmation box as a click on the button |id| (IDYES, IDNO) would.
 void AnswerBox(HWND box, int id);
 
+// The message box that |process_id| shows, once it does; null when none came in time.
+HWND WaitForMessageBox(DWORD process_id);
+
+// The message of |box|, without its title or its buttons' words.
+std::wstring MessageBoxText(HWND box);
+
+// Brings |box| to the front and presses and releases Return on the keyboard, as a user would. False
+// when the key could not be sent.
+bool PressReturnIn(HWND box);
+
+// The system's own text for the Win32 error |error|, without its line end.
+std::wstring SystemText(DWORD error);
+
 #endif  // RUNNER_TEST_DRIVER_TORQUENIX_UNDER_TEST_H_

@@ -16,7 +16,7 @@
 // (UniqueWindowClass), and a thread's COM apartment (ComApartment) have owner classes of their own.
 //
 // The empty value. An owner is empty when it holds the value with which the function that makes the
-// resource reports a failure: null for every kind here but files. CreateFileW reports a failure with
+// resource reports a failure: null for every kind here but files and searches. CreateFileW reports a failure with
 // INVALID_HANDLE_VALUE (and null is a value it never returns), so UniqueFileHandle is empty at
 // INVALID_HANDLE_VALUE: `if (file)` then means "CreateFileW succeeded". Never put the result of
 // CreateFileW in a UniqueKernelHandle, nor that of another function in a UniqueFileHandle.
@@ -53,6 +53,13 @@ struct FileHandleCloser {
 };
 // A file, device or console buffer opened with CreateFileW.
 using UniqueFileHandle = std::unique_ptr<void, FileHandleCloser>;
+
+// A directory search from FindFirstFileW, which also reports a failure with INVALID_HANDLE_VALUE.
+struct FindCloser {
+  using pointer = FileHandleValue;
+  void operator()(FileHandleValue search) const { FindClose(search); }
+};
+using UniqueFindHandle = std::unique_ptr<void, FindCloser>;
 
 // A loaded module (LoadLibrary).
 struct LibraryFreer {

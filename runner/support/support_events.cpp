@@ -1,0 +1,44 @@
+#include "support_events.h"
+
+#include <base_win/utf.h>
+
+#include <string>
+
+#include "support_log.h"
+#include "system_error_text.h"
+#include "windows_version.h"
+
+void LogStart(std::string_view version, std::size_t argument_count) {
+  LogEvent("start: TORQUENIX " + std::string(version) + ", Windows " + WindowsVersionText() + ", " +
+           std::to_string(GetDpiForSystem()) + " DPI, " + std::to_string(argument_count) + " arguments");
+}
+
+void LogPluginsRegistered(std::size_t count) { LogEvent("plugins registered: " + std::to_string(count)); }
+
+void LogEngineStarted() { LogEvent("engine started"); }
+
+void LogFirstFrame() { LogEvent("first frame shown"); }
+
+void LogForwardedStart(std::size_t argument_count) {
+  LogEvent("forwarded start: " + std::to_string(argument_count) + " arguments");
+}
+
+void LogIgnoredMessage(std::string_view reason) { LogEvent("ignored message: " + std::string(reason)); }
+
+void LogCertificateReply(std::string_view method, std::string_view reply) {
+  LogEvent("certificate request: " + std::string(method) + " answered " + std::string(reply));
+}
+
+void LogStartFailure(std::string_view step, DWORD error) {
+  std::string line = "start failed: " + std::string(step);
+  if (error != ERROR_SUCCESS) {
+    line += ": error " + std::to_string(error);
+    const std::optional<std::string> text = Utf8FromUtf16(SystemErrorText(error));
+    if (text && !text->empty()) {
+      line += " (" + *text + ")";
+    }
+  }
+  LogEvent(line);
+}
+
+void LogExit(int exit_code) { LogEvent("exit code " + std::to_string(exit_code)); }

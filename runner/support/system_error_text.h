@@ -1,0 +1,12 @@
+#ifndef RUNNER_SUPPORT_SYSTEM_ERROR_TEXT_H_
+#define RUNNER_SUPPORT_SYSTEM_ERROR_TEXT_H_
+
+#include <windows.h>
+
+#include <string>
+
+// The system's own description of the Win32 error |error|, in the user's language, without the line
+// break it ends with; empty when the system has none.
+std::wstring SystemErrorText(DWORD error);
+
+#endif  // RUNNER_SUPPORT_SYSTEM_ERROR_TEXT_H_
