@@ -14,8 +14,9 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 logs=$root/build/logs
 times=$logs/steps.tsv
-# A step that ends within this many seconds says nothing.
-readonly quiet_seconds=3
+# A step that ends within this many seconds says nothing: finding an OpenSSL build in the cache asks
+# apt for the source package's versions, which takes a few seconds on a busy machine.
+readonly quiet_seconds=10
 
 Clock() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
