@@ -8,16 +8,14 @@
 // each time beside one request for the reference, in a random order within the pair, so that both
 // share the machine's busy and quiet moments. Prints per bundle the reply, the median CPU time, its
 // ratio to the reference's median (goal: at most 1.5) and the request's peak memory: before any timing,
-// each bundle is sent once from a child process forked from the freshly started session (Linux), whose
-// peak resident set is the request's peak, shown whole and above that of a child whose request holds one
-// byte (refused at once).
+// each bundle is sent once from a child process forked from the freshly started session (Linux); the
+// child's peak resident set (VmHWM) is shown whole and above its resident set just before the request.
 //
 // The plugin writes and removes its scratch file in the working directory.
 
 #include <flutter/encodable_value.h>
 #include <flutter/method_result.h>
 #include <flutter/standard_method_codec.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -88,22 +86,47 @@ struct PeakMemory {
   double above = 0;
 };
 
-// The peak resident set, in bytes, of a child process that starts as a copy of this one, sends
-// |bundle| and ends; none when that cannot be measured.
-std::optional<double> ChildPeak(PluginSession& session, const std::vector<uint8_t>& bundle, const std::string& password) {
-  const std::vector<uint8_t> call = EncodeCertificateCall("getCertificate", bundle, password);
+// A "Name: value kB" line of /proc/self/status, in bytes; a negative value when absent.
+double StatusBytes(const char* name) {
+  std::ifstream status("/proc/self/status");
+  const std::string prefix = std::string(name) + ":";
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(prefix, 0) == 0) {
+      return std::strtod(line.c_str() + prefix.size(), nullptr) * 1024;
+    }
+  }
+  return -1;
+}
+
+// The peak memory of one request for |item|, sent from a child process that starts as a copy of this
+// one and ends after it; none when that cannot be measured.
+std::optional<PeakMemory> MeasurePeak(PluginSession& session, const Case& item) {
+  const std::vector<uint8_t> call = EncodeCertificateCall("getCertificate", item.bundle, item.password);
+  int channel[2];
+  if (pipe(channel) != 0) {
+    return std::nullopt;
+  }
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
+    close(channel[0]);
+    const double before = StatusBytes("VmRSS");
     session.Send(call);
-    _exit(0);
+    const double figures[2] = {StatusBytes("VmHWM"), before};
+    const bool written = write(channel[1], figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
+    _exit(written && figures[0] >= 0 && figures[1] >= 0 ? 0 : 1);
   }
+  close(channel[1]);
+  double figures[2] = {0, 0};
+  const bool read_all = child > 0 && read(channel[0], figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
+  close(channel[0]);
   int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      !read_all) {
     return std::nullopt;
   }
-  return static_cast<double>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
+  return PeakMemory{figures[0], figures[0] - figures[1]};
 }
 
 double Median(std::vector<double> values) {
@@ -154,12 +177,9 @@ int main(int argc, char** argv) {
   Case& reference = cases.front();
   reference.reply = Request(*session, reference);  // the first request also pays OpenSSL's first use
   reference.seconds.clear();
-  const std::optional<double> baseline = ChildPeak(*session, {0x30}, reference.password);
   std::vector<std::optional<PeakMemory>> memory;
   for (const Case& item : cases) {
-    const std::optional<double> peak = ChildPeak(*session, item.bundle, item.password);
-    memory.push_back(peak && baseline ? std::optional<PeakMemory>(PeakMemory{*peak, *peak - *baseline})
-                                      : std::nullopt);
+    memory.push_back(MeasurePeak(*session, item));
   }
   std::mt19937 order(20240616);
   for (int pair = 0; pair < pairs; ++pair) {
