@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "support_log.h"
+#include "support_events.h"
 
 void NoteDiagnostic(std::string_view utf8_text) {
   std::wstring line = L"TORQUENIX: " + Utf16FromUtf8Replacing(utf8_text) + L"\n";
   OutputDebugStringW(line.c_str());
-  LogEvent("note: " + std::string(utf8_text));
+  LogNote(utf8_text);
 }

@@ -23,7 +23,7 @@ void LogForwardedStart(std::size_t argument_count) {
   LogEvent("forwarded start: " + std::to_string(argument_count) + " arguments");
 }
 
-void LogIgnoredMessage(std::string_view reason) { LogEvent("ignored message: " + std::string(reason)); }
+void LogNote(std::string_view note) { LogEvent("note: " + std::string(note)); }
 
 void LogCertificateReply(std::string_view method, std::string_view reply) {
   LogEvent("certificate request: " + std::string(method) + " answered " + std::string(reply));

@@ -26,8 +26,9 @@ void LogFirstFrame();
 // A second start of the program handed its |argument_count| arguments to this running copy.
 void LogForwardedStart(std::size_t argument_count);
 
-// A message from another process that the program did not act on, and why (|reason|, our own text).
-void LogIgnoredMessage(std::string_view reason);
+// Something the program ignored or could not do, in our own words (|note|): a message from another
+// process that it did not act on, a placement it could not store.
+void LogNote(std::string_view note);
 
 // The certificate plugin answered a call of |method| with |reply|: "success", "notImplemented" or the
 // error code.
