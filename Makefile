@@ -15,7 +15,8 @@ run: begin run-deps bundle sample
 	scripts/run.sh
 
 test: begin test-deps native sanitize windows package
-	@scripts/test.sh; status=$$?; $(STEP) --summary; exit $$status
+	@$(STEP) --show tests "Tests (native, sanitizers, Wine)" "" -- scripts/test.sh; status=$$?; \
+	  $(STEP) --summary; exit $$status
 
 begin:
 	@$(STEP) --begin

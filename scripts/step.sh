@@ -4,9 +4,11 @@
 # moment ("LABEL: ESTIMATE; log: FILE"): a step that has nothing to do stays silent. A failed step
 # names its log and shows the log's last lines. Each step's time is added to build/logs/steps.tsv.
 #
-#   step.sh [--stdout] NAME LABEL ESTIMATE -- COMMAND [ARGS...]
+#   step.sh [--stdout|--show] NAME LABEL ESTIMATE -- COMMAND [ARGS...]
 #       --stdout: the command's standard output is its result (a path, say) and is passed through;
 #       only its standard error goes to the log.
+#       --show: the command's output is what the user waits for (the tests): it goes to the terminal
+#       as well as to the log, and the step is not announced.
 #   step.sh --begin      forgets the times of an earlier run
 #   step.sh --summary    prints how long each step took
 set -uo pipefail
@@ -40,11 +42,12 @@ case ${1:-} in
 esac
 
 pass_stdout=0
-if [ "${1:-}" = --stdout ]; then
-  pass_stdout=1
-  shift
-fi
-[ $# -ge 5 ] && [ "$4" = -- ] || { echo "usage: step.sh [--stdout] NAME LABEL ESTIMATE -- COMMAND..." >&2; exit 2; }
+show=0
+case ${1:-} in
+  --stdout) pass_stdout=1; shift ;;
+  --show) show=1; shift ;;
+esac
+[ $# -ge 5 ] && [ "$4" = -- ] || { echo "usage: step.sh [--stdout|--show] NAME LABEL ESTIMATE -- COMMAND..." >&2; exit 2; }
 name=$1 label=$2 estimate=$3
 shift 4
 
@@ -53,6 +56,8 @@ log=$logs/$name.log
 start=$SECONDS
 if [ $pass_stdout -eq 1 ]; then
   "$@" 2>"$log" &
+elif [ $show -eq 1 ]; then
+  ( "$@" 2>&1 | tee "$log"; exit "${PIPESTATUS[0]}" ) &
 else
   "$@" >"$log" 2>&1 &
 fi
@@ -60,7 +65,7 @@ pid=$!
 
 announced=0
 while kill -0 "$pid" 2>/dev/null; do
-  if [ $announced -eq 0 ] && [ $((SECONDS - start)) -ge $quiet_seconds ]; then
+  if [ $announced -eq 0 ] && [ $show -eq 0 ] && [ $((SECONDS - start)) -ge $quiet_seconds ]; then
     echo "$label: $estimate; log: $log" >&2
     announced=1
   fi
@@ -72,7 +77,7 @@ status=$?
 seconds=$((SECONDS - start))
 printf '%s\t%d\n' "$label" "$seconds" >>"$times"
 
-if [ $status -ne 0 ]; then
+if [ $status -ne 0 ] && [ $show -eq 0 ]; then
   {
     echo "$label failed after $(Clock "$seconds") (exit status $status). Its log, kept: $log"
     echo "Last lines of the log:"
