@@ -16,6 +16,7 @@
 #include "bounded_pkcs12.h"
 #include "openssl_owners.h"
 #include "pkcs12_limits.h"
+#include "test_certificates.h"
 
 namespace {
 
@@ -46,20 +47,6 @@ void Release(void* block, const char*, int) {
 namespace vexolt {
 namespace {
 
-X509Ptr NewCertificate(EVP_PKEY* key, const std::string& common_name) {
-  X509Ptr certificate(X509_new());
-  EXPECT_TRUE(certificate);
-  X509_set_version(certificate.get(), 2);
-  X509_gmtime_adj(X509_getm_notBefore(certificate.get()), 0);
-  X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 3600);
-  X509_NAME_add_entry_by_txt(X509_get_subject_name(certificate.get()), "CN", MBSTRING_UTF8,
-                             reinterpret_cast<const unsigned char*>(common_name.c_str()), -1, -1, 0);
-  X509_set_issuer_name(certificate.get(), X509_get_subject_name(certificate.get()));
-  X509_set_pubkey(certificate.get(), key);
-  EXPECT_GT(X509_sign(certificate.get(), key, EVP_sha256()), 0);
-  return certificate;
-}
-
 bool SameCertificate(X509* left, X509* right) {
   return X509_cmp(left, right) == 0;
 }
@@ -73,7 +60,7 @@ TEST(BoundedPkcs12MemoryTest, RunningOutOfMemoryNeverLosesACertificate) {
   std::vector<X509Ptr> others;
   const CertificatesPtr list(sk_X509_new_null());
   for (int index = 0; index < 3; ++index) {
-    others.push_back(NewCertificate(other_key.get(), "other " + std::to_string(index)));
+    others.push_back(NewCertificate(other_key.get(), ("other " + std::to_string(index)).c_str()));
     sk_X509_push(list.get(), others.back().get());
   }
   const Pkcs12Ptr bundle(PKCS12_create("secret", "bundle", key.get(), leaf.get(), list.get(), -1, -1, 1, 1, 0));

@@ -17,6 +17,7 @@
 #include "bounded_pkcs12.h"
 #include "openssl_owners.h"
 #include "pkcs12_limits.h"
+#include "test_certificates.h"
 
 namespace vexolt {
 namespace {
@@ -55,24 +56,6 @@ EvpPkeyPtr NewKeyOfKind(const char* name, const std::function<bool(EVP_PKEY_CTX*
     ADD_FAILURE() << "no " << name << " key";
   }
   return EvpPkeyPtr(key);
-}
-
-// Signed by |signer|: a key that cannot sign (Diffie-Hellman) has its certificate signed by another.
-X509Ptr NewCertificate(EVP_PKEY* key, const char* common_name, EVP_PKEY* signer = nullptr) {
-  X509Ptr certificate(X509_new());
-  EXPECT_TRUE(certificate);
-  X509_set_version(certificate.get(), 2);
-  X509_gmtime_adj(X509_getm_notBefore(certificate.get()), 0);
-  X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 3600);
-  X509_NAME_add_entry_by_txt(X509_get_subject_name(certificate.get()), "CN", MBSTRING_UTF8,
-                             reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
-  X509_set_issuer_name(certificate.get(), X509_get_subject_name(certificate.get()));
-  X509_set_pubkey(certificate.get(), key);
-  EVP_PKEY* signing_key = signer ? signer : key;
-  // Ed25519 signs without a separate digest.
-  const EVP_MD* digest = EVP_PKEY_is_a(signing_key, "ED25519") ? nullptr : EVP_sha256();
-  EXPECT_GT(X509_sign(certificate.get(), signing_key, digest), 0);
-  return certificate;
 }
 
 struct Layout {
