@@ -9,7 +9,14 @@ set(TORQUENIX_PRODUCT_NAME "TORQUENIX")
 set(TORQUENIX_VERSION_MAJOR 19)
 set(TORQUENIX_VERSION_MINOR 1)
 set(TORQUENIX_VERSION_PATCH 1)
-set(TORQUENIX_VERSION_BUILD 403)
+# The fourth number, the build number, is the one a release pipeline sets when it configures
+# (-DTORQUENIX_VERSION_BUILD=410), and the one the updater compares: a newer setup has a higher one.
+# 403 is the build the tests know.
+set(TORQUENIX_VERSION_BUILD 403 CACHE STRING "The build number, the fourth part of the file version (0-65535)")
+# A version block holds each part in 16 bits; anything else would wrap silently in the resource compiler.
+if(NOT TORQUENIX_VERSION_BUILD MATCHES "^(0|[1-9][0-9]?[0-9]?[0-9]?[0-9]?)$" OR TORQUENIX_VERSION_BUILD GREATER 65535)
+  message(FATAL_ERROR "TORQUENIX_VERSION_BUILD = \"${TORQUENIX_VERSION_BUILD}\" is not a number from 0 to 65535")
+endif()
 
 # One row per name: NAME|value, or NAME|value|wide for a name that C++ passes to the wide Windows API.
 # NAME becomes kCamelCase in C++ (SINGLE_INSTANCE_MUTEX_NAME: kSingleInstanceMutexName) and stays NAME in
