@@ -16,10 +16,15 @@ readonly cross_prefix=x86_64-w64-mingw32-
 # C:/Program Files/OpenSSL, which only an administrator can write; the Unix-style defaults would
 # name \usr\local on the current drive, which any user can create. The target reads relative
 # --openssldir and --libdir against the prefix.
+# The DLL is rebuilt byte for byte from the same source (see the README): its PE header and export
+# table carry no link time (--no-insert-timestamp writes zero), and the one date OpenSSL compiles in
+# ("built on", from SOURCE_DATE_EPOCH) is the source package's own, from its Debian changelog. The
+# build compiles with paths relative to the unpacked source, so the random work folder leaves no trace.
 readonly configure_options=(
   mingw64 "--cross-compile-prefix=${cross_prefix}"
   "--prefix=C:/Program Files/OpenSSL" --openssldir=ssl --libdir=lib
   shared no-module no-tests
+  -Wl,--no-insert-timestamp
 )
 readonly dll_name=libcrypto-3-x64.dll
 readonly import_lib=libcrypto.dll.a
@@ -62,6 +67,8 @@ mkdir "$work/prefix"
 src=$work/openssl
 log "unpacking openssl $version"
 dpkg-source --quiet -x "$dsc" "$src" >/dev/null
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog --file "$src/debian/changelog" --show-field Timestamp)
+export SOURCE_DATE_EPOCH LC_ALL=C TZ=UTC
 
 log "configuring: ${configure_options[*]}"
 (cd "$src" && perl ./Configure "${configure_options[@]}")
