@@ -4,7 +4,10 @@
 # build recipe, into a cache outside the checkout. Prints the install prefix on stdout; everything
 # else goes to stderr.
 #
-# Prefix layout: include/openssl/*.h, lib/libcrypto.dll.a (import library), bin/libcrypto-3-x64.dll.
+# Prefix layout: include/openssl/*.h, lib/libcrypto.dll.a (import library), bin/libcrypto-3-x64.dll,
+# and in share/doc/openssl what the bundle's third-party notices say of it: the source's LICENSE.txt
+# and README.md (its copyright lines), Debian's copyright file and source-version (the source
+# package's name and Debian version, one line: "openssl 3.5.7-1~deb13u2").
 set -euo pipefail
 
 exec 3>&1 1>&2
@@ -20,11 +23,14 @@ readonly cross_prefix=x86_64-w64-mingw32-
 # table carry no link time (--no-insert-timestamp writes zero), and the one date OpenSSL compiles in
 # ("built on", from SOURCE_DATE_EPOCH) is the source package's own, from its Debian changelog. The
 # build compiles with paths relative to the unpacked source, so the random work folder leaves no trace.
+# The linker strips the symbol table, as for our own binaries: the file then ends on its 512-byte
+# alignment, so that taking a signature out of a signed copy gives this file back exactly (strip(1)
+# afterwards would stamp the time again).
 readonly configure_options=(
   mingw64 "--cross-compile-prefix=${cross_prefix}"
   "--prefix=C:/Program Files/OpenSSL" --openssldir=ssl --libdir=lib
   shared no-module no-tests
-  -Wl,--no-insert-timestamp
+  -Wl,--no-insert-timestamp -Wl,--strip-all
 )
 readonly dll_name=libcrypto-3-x64.dll
 readonly import_lib=libcrypto.dll.a
@@ -83,6 +89,11 @@ mkdir -p "$work/prefix/include/openssl" "$work/prefix/lib" "$work/prefix/bin"
 cp "$src"/include/openssl/*.h "$work/prefix/include/openssl/"
 cp "$src/$import_lib" "$work/prefix/lib/"
 cp "$src/$dll_name" "$work/prefix/bin/"
+doc=$work/prefix/share/doc/openssl
+mkdir -p "$doc"
+cp "$src/LICENSE.txt" "$src/README.md" "$doc/"
+cp "$src/debian/copyright" "$doc/copyright"
+printf 'openssl %s\n' "$version" >"$doc/source-version"
 touch "$work/prefix/$stamp_name"
 if ! mv -T "$work/prefix" "$prefix" 2>/dev/null; then
   # Another run may have finished the same build first.
