@@ -6,8 +6,9 @@
 #
 # Prefix layout: include/openssl/*.h, lib/libcrypto.dll.a (import library), bin/libcrypto-3-x64.dll,
 # and in share/doc/openssl what the bundle's third-party notices say of it: the source's LICENSE.txt
-# and README.md (its copyright lines), Debian's copyright file and source-version (the source
-# package's name and Debian version, one line: "openssl 3.5.7-1~deb13u2").
+# and README.md (its copyright lines), Debian's copyright file, source-version (the source
+# package's name and Debian version, one line: "openssl 3.5.7-1~deb13u2") and source-date-epoch (the
+# date the DLL says it was built on, in seconds since 1970).
 set -euo pipefail
 
 exec 3>&1 1>&2
@@ -94,6 +95,7 @@ mkdir -p "$doc"
 cp "$src/LICENSE.txt" "$src/README.md" "$doc/"
 cp "$src/debian/copyright" "$doc/copyright"
 printf 'openssl %s\n' "$version" >"$doc/source-version"
+printf '%s\n' "$SOURCE_DATE_EPOCH" >"$doc/source-date-epoch"
 touch "$work/prefix/$stamp_name"
 if ! mv -T "$work/prefix" "$prefix" 2>/dev/null; then
   # Another run may have finished the same build first.
