@@ -2,7 +2,9 @@
 # own folders are linked into one build-tree include directory, so that no other Linux header can
 # take the place of a Windows one.
 #
-# torquenix_host_headers(<target> <folder>...): puts /usr/include/<folder> on <target>'s include path.
+# torquenix_host_headers(<target> <folder>...): puts /usr/include/<folder> on <target>'s include path,
+# and records the folders on the target (TORQUENIX_HOST_HEADERS): the third-party notices list the
+# package of each one in every shipped file built with the target (cmake/Bundle.cmake).
 include_guard(GLOBAL)
 
 function(torquenix_host_headers target)
@@ -17,4 +19,5 @@ function(torquenix_host_headers target)
     endif()
   endforeach()
   target_include_directories(${target} SYSTEM PUBLIC ${host_headers})
+  set_property(TARGET ${target} APPEND PROPERTY TORQUENIX_HOST_HEADERS ${ARGN})
 endfunction()

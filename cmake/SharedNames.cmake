@@ -18,6 +18,10 @@ if(NOT TORQUENIX_VERSION_BUILD MATCHES "^(0|[1-9][0-9]?[0-9]?[0-9]?[0-9]?)$" OR 
   message(FATAL_ERROR "TORQUENIX_VERSION_BUILD = \"${TORQUENIX_VERSION_BUILD}\" is not a number from 0 to 65535")
 endif()
 
+# The bundle's third-party notices (written by the build, installed with the program, offered on the
+# setup's last page): the name users and their lawyers look for.
+set(TORQUENIX_THIRD_PARTY_NOTICES_FILE_NAME "THIRD-PARTY-NOTICES.txt")
+
 # One row per name: NAME|value, or NAME|value|wide for a name that C++ passes to the wide Windows API.
 # NAME becomes kCamelCase in C++ (SINGLE_INSTANCE_MUTEX_NAME: kSingleInstanceMutexName) and stays NAME in
 # NSIS, Python and the shell. Values are plain: letters, digits and _ . + - / only.
@@ -42,6 +46,7 @@ set(TORQUENIX_SHARED_NAMES
   # The ProgID under which the setup offers TORQUENIX.exe in "Open with" for .pfx and .p12; the
   # uninstaller of every version removes it by this name.
   "CERTIFICATE_PROG_ID|TORQUENIX.Certificado"
+  "THIRD_PARTY_NOTICES_FILE_NAME|${TORQUENIX_THIRD_PARTY_NOTICES_FILE_NAME}"
 )
 
 # torquenix_write_shared_names(<folder>): writes into <folder>

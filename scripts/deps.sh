@@ -14,7 +14,9 @@ run_packages=(
   wine wine64 xvfb xauth xdotool x11-utils imagemagick
 )
 # The native and sanitizer trees, GoogleTest and Google Benchmark, the fuzzers, the tests' Python
-# libraries, and the setup program with its signing.
+# libraries, and the setup program with its signing; for the tests of what ships, a JSON schema
+# validator, the SPDX licence and exception lists, and zlib for Windows (a library the third-party
+# notices must refuse).
 test_packages=(
   build-essential pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -22,6 +24,7 @@ test_packages=(
   libssl-dev
   python3-pefile python3-pil python3-cryptography icoutils
   nsis osslsigncode
+  python3-jsonschema node-spdx-license-ids node-spdx-exceptions libz-mingw-w64-dev
 )
 
 case ${1:-} in

@@ -26,6 +26,7 @@ NAMES = {
     "FORWARDED_START_METHOD": "forwardedStart",
     "TAKE_FORWARDED_STARTS_METHOD": "takeForwardedStarts",
     "CERTIFICATE_PROG_ID": "TORQUENIX.Certificado",
+    "THIRD_PARTY_NOTICES_FILE_NAME": "THIRD-PARTY-NOTICES.txt",
 }
 PRODUCT = {
     "PRODUCT_NAME": "TORQUENIX",
@@ -44,6 +45,7 @@ CPP_CONSTANTS = {
     "kForwardedStartMethod": ("char", "forwardedStart"),
     "kTakeForwardedStartsMethod": ("char", "takeForwardedStarts"),
     "kCertificateProgId": ("char", "TORQUENIX.Certificado"),
+    "kThirdPartyNoticesFileName": ("char", "THIRD-PARTY-NOTICES.txt"),
 }
 # The resource compiler's header: plain #defines.
 VERSION_DEFINES = {
