@@ -78,3 +78,10 @@ package: windows
 	@$(STEP) package "Setup program" "building and signing, about 1 minute" -- \
 	  cmake --build build/windows --target setup
 	@echo "Setup program: $$(realpath build/windows/package/*-setup.exe)"
+
+# Not a test: builds the bundle, the setup and its bill of materials twice from clean clones of HEAD
+# (other folders, times, umask and locale, each with an empty OpenSSL cache) and compares them file by
+# file; exits non-zero on any difference. About 25 CPU-minutes (README, "What ships").
+.PHONY: reproducibility-check
+reproducibility-check: test-deps
+	release/reproducibility_check.sh

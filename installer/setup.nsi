@@ -41,7 +41,8 @@ VIProductVersion "${PRODUCT_VERSION}"
 VIFileVersion "${PRODUCT_VERSION}"
 
 !finalize '"${SIGN}" "%1"' = 0
-!uninstfinalize '"${SIGN}" "%1"' = 0
+; The signed uninstaller is kept for the bill of materials, which lists the files the setup installs.
+!uninstfinalize '"${SIGN}" "%1" "${GENERATED}/signed-uninstaller.exe"' = 0
 
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
@@ -52,6 +53,10 @@ VIFileVersion "${PRODUCT_VERSION}"
 !define MUI_COMPONENTSPAGE_NODESC
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
+; The third-party notices that ship with the program, offered unticked: opened in the user's text viewer.
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\${THIRD_PARTY_NOTICES_FILE_NAME}"
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Ver os avisos de terceiros (licenças)"
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_COMPONENTS

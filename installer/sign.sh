@@ -7,9 +7,10 @@
 #   TORQUENIX_SIGNING_TIMESTAMP_URL   optional: an RFC 3161 time-stamping service
 #   TORQUENIX_SIGNING_NAME            optional: the program name recorded in the signature
 # makensis calls this for the uninstaller and the setup (!uninstfinalize, !finalize).
-# Usage: sign.sh FILE
+# Usage: sign.sh FILE [COPY]   (COPY: where to keep a copy of the signed file as well)
 set -euo pipefail
 file=$1
+copy=${2:-}
 : "${TORQUENIX_SIGNING_PFX:?names no PKCS#12 file}" "${TORQUENIX_SIGNING_PASSWORD_FILE:?names no password file}"
 
 options=()
@@ -27,3 +28,6 @@ if ! osslsigncode sign -pkcs12 "$TORQUENIX_SIGNING_PFX" -readpass "$TORQUENIX_SI
 fi
 rm -f "$signed.log"
 mv -f "$signed" "$file"
+if [ -n "$copy" ]; then
+  cp -f "$file" "$copy"
+fi

@@ -327,7 +327,8 @@ def describe(components, licences, args):
             else:
                 raise BuildError("release/third_party_licences.json: %s: unknown text source %r" % (package, kind))
             text = text.replace("\r\n", "\n").strip("\n") + "\n"
-            digest = hashlib.sha256(text.encode()).hexdigest()
+            # The same text laid out otherwise (line breaks, indentation) is the same text.
+            digest = hashlib.sha256(" ".join(text.split()).encode()).hexdigest()
             entry = texts.setdefault(digest, {"names": [], "text": text})
             if source["name"] not in entry["names"]:
                 entry["names"].append(source["name"])
@@ -393,8 +394,8 @@ def notices_text(product, version, records, texts):
                        % (record["version"], record["package"], record["source"], record["sourceVersion"]))
         out.append("   Licence: %s (text %s below)" % (record["license"], ", ".join(record["texts"])))
         if record["note"]:
-            out += ["   " + line for line in wrap(record["note"], 97)]
-        out.append("   In: %s" % ", ".join(record["files"]))
+            out += wrap(record["note"], 97, "   ", "   ")
+        out += wrap("In: " + ", ".join(record["files"]), 97, "   ", "       ")
         out.append("   Copyright:")
         out += ["     " + line for line in record["copyright"]] or ["     (none stated)"]
         out.append("   Full copyright statement: %s" % record["copyrightFile"])
@@ -406,7 +407,8 @@ def notices_text(product, version, records, texts):
     return "\n".join(out) + "\n"
 
 
-def wrap(paragraph, width=100):
+def wrap(paragraph, width=100, first="", rest=""):
+    """|paragraph| in lines of at most |width| characters after the indent (|first|, then |rest|)."""
     words, lines, line = paragraph.split(), [], ""
     for word in words:
         if line and len(line) + 1 + len(word) > width:
@@ -414,7 +416,8 @@ def wrap(paragraph, width=100):
             line = word
         else:
             line = word if not line else line + " " + word
-    return lines + ([line] if line else [])
+    lines += [line] if line else []
+    return [(first if i == 0 else rest) + text for i, text in enumerate(lines)]
 
 
 def main():

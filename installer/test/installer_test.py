@@ -27,6 +27,7 @@ import traceback
 # Written by the build from cmake/SharedNames.cmake.
 from shared_names import CERTIFICATE_PROG_ID as CERTIFICATE_PROGID
 from shared_names import CERTIFICATE_SCRATCH_FILE_NAME as SCRATCH
+from shared_names import THIRD_PARTY_NOTICES_FILE_NAME as NOTICES
 
 PROGRAM = "TORQUENIX.exe"
 PRODUCT = "TORQUENIX"
@@ -198,22 +199,6 @@ def without_signature(path, scratch):
     return out.read_bytes()
 
 
-def checksum_offset(data):
-    """Where a PE file keeps its checksum (in the optional header), which covers the signature."""
-    return int.from_bytes(data[60:64], "little") + 4 + 20 + 64
-
-
-def same_apart_from_signature(unsigned, original):
-    """Whether a signed file, its signature taken out, is |original|: signing pads the file with up to
-    7 zero bytes so that the signature starts 8-byte aligned, and sets the PE checksum; neither is
-    undone by removing the signature."""
-    padding = unsigned[len(original):]
-    if len(padding) >= 8 or padding.strip(b"\0") or len(unsigned) < len(original):
-        return False
-    at = checksum_offset(original)
-    return unsigned[:at] == original[:at] and unsigned[at + 4:len(original)] == original[at + 4:]
-
-
 def signature_check(path, ca):
     """osslsigncode's verdict on |path| against |ca|: (verified, SHA-256 digest)."""
     result = subprocess.run(["osslsigncode", "verify", "-CAfile", str(ca), "-in", str(path)],
@@ -260,8 +245,9 @@ def uninstaller_of(values):
 
 
 def check_files_are_the_bundles(wine, folder, extra_allowed=()):
-    """Every bundle file is in |folder|, byte for byte the same once a PE file's signature is taken out,
-    and every PE file carries one."""
+    """Every bundle file is in |folder|, byte for byte the same once a PE file's signature is taken out
+    (the bundle's PE files are built so that signing adds nothing else: no padding, the checksum
+    already right), and every PE file carries one."""
     installed = folder_files(folder)
     bundle = bundle_files(wine.args.bundle)
     missing = sorted(set(bundle) - set(installed))
@@ -272,8 +258,7 @@ def check_files_are_the_bundles(wine, folder, extra_allowed=()):
             check(data != source.read_bytes(), "%s was installed unsigned" % relative)
             unsigned = without_signature(installed[relative], wine.folder)
             check(unsigned is not None, "%s has no signature to take out" % relative)
-            check(same_apart_from_signature(unsigned, source.read_bytes()),
-                  "%s without its signature differs from the bundle's" % relative)
+            check(unsigned == source.read_bytes(), "%s without its signature differs from the bundle's" % relative)
         else:
             check(data == source.read_bytes(), "%s differs from the bundle's" % relative)
     return set(installed) - set(bundle) - set(extra_allowed)
@@ -578,6 +563,44 @@ def case_signatures(wine):
         check(not signature_check(changed, wine.args.ca)[0], "%s verifies after a change" % path.name)
 
 
+def sha256sum(paths):
+    """{path: SHA-256} as the sha256sum tool computes them."""
+    out = subprocess.run(["sha256sum", "--", *map(str, paths)], capture_output=True, text=True, check=True).stdout
+    return {line[66:]: line[:64] for line in out.splitlines()}
+
+
+def case_notices_and_bill_of_materials(wine):
+    """The setup installs the third-party notices with the program and the uninstaller removes them;
+    the bill of materials beside the setup lists exactly the files the setup installed, each with the
+    SHA-256 that sha256sum gives for it as installed, and the setup's own."""
+    install(wine)
+    state = wine.state()
+    folder = wine.unix(default_folder(state))
+    notices = folder / NOTICES
+    check(notices.is_file(), "%s was not installed" % NOTICES)
+    check(notices.read_bytes() == (wine.args.bundle / NOTICES).read_bytes(), "%s differs from the bundle's" % NOTICES)
+    check("Apache License" in notices.read_text(encoding="utf-8"), "%s lacks OpenSSL's licence" % NOTICES)
+
+    bill = wine.args.setup.with_name(wine.args.setup.name[:-len(".exe")] + ".spdx.json")
+    check(bill.is_file(), "no bill of materials beside the setup: %s" % bill.name)
+    document = json.loads(bill.read_text(encoding="utf-8"))
+    listed = {f["fileName"][2:]: {c["algorithm"]: c["checksumValue"] for c in f["checksums"]}["SHA256"]
+              for f in document["files"]}
+    installed = {name.replace("\\", "/"): path for name, path in folder_files(folder).items()}
+    check_equal(sorted(listed), sorted(installed), "the files the bill lists and those installed")
+    sums = sha256sum(list(installed.values()) + [wine.args.setup])
+    for name, path in installed.items():
+        check(listed.get(name) == sums[str(path)], "%s: the bill's SHA-256 is not sha256sum's of the installed file" % name)
+    setup_entry = next(p for p in document["packages"] if p.get("packageFileName") == wine.args.setup.name)
+    check_equal(setup_entry["checksums"][0]["checksumValue"], sums[str(wine.args.setup)], "the setup's SHA-256")
+
+    uninstaller = uninstaller_of(state["uninstallValues"])
+    check_equal(wine.run(uninstaller, "/S"), 0, "exit code of the uninstaller")
+    wine.wait_until_idle()
+    check(not notices.exists(), "the uninstaller left %s" % NOTICES)
+    check(not folder.exists(), "the install folder is still there")
+
+
 CASES = {
     "default_install": case_default_install,
     "folder_with_blank": case_folder_with_blank,
@@ -588,6 +611,7 @@ CASES = {
     "uninstall_removes_folder": uninstall_case(user_file=False),
     "signatures": case_signatures,
     "open_with": case_open_with,
+    "notices_and_bill_of_materials": case_notices_and_bill_of_materials,
 }
 
 

@@ -1,0 +1,195 @@
+#!/usr/bin/python3
+"""Tests of the bundle's third-party notices against facts from elsewhere.
+
+    notices_test.py linker-view  --bundle DIR --manifest JSON
+        Every archive the linker took into a shipped file (its own map, read here without the notices
+        script's code) that a Debian package installed is named, with that file, by the notices.
+    notices_test.py contents     --bundle DIR --openssl-prefix DIR --openssl-source DIR
+        The notices hold the Apache-2.0 text (as Debian's common-licenses has it), OpenSSL's copyright
+        and the version of the source package that libcrypto was built from (the .dsc in the source
+        cache whose upstream version the DLL itself reports), and each Debian package's version as
+        dpkg-query gives it.
+    notices_test.py unnamed-licence --probe EXE --probe-map MAP --bundle DIR --manifest JSON --generator PY
+                                    --licences JSON --work DIR
+        A test build, the probe, links zlib (another licence, a package the notices do not name):
+        the notices script refuses it, naming the file and the package, and the linker-view check
+        above finds it missing from the real notices. Proves that both checks can fail.
+"""
+
+import argparse
+import json
+import os
+import pathlib
+import re
+import subprocess
+import sys
+
+# Written by the build from cmake/SharedNames.cmake.
+from shared_names import THIRD_PARTY_NOTICES_FILE_NAME as NOTICES
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def normalized(text):
+    return " ".join(text.split())
+
+
+def map_archives(map_path):
+    """Archives with a member the linker took, as ld's map lists them, normalized."""
+    archives = set()
+    in_members = False
+    for line in pathlib.Path(map_path).read_text(errors="replace").splitlines():
+        if line.startswith("Archive member included"):
+            in_members = True
+        elif line.startswith(("Discarded input sections", "Memory Configuration", "Allocating common symbols")):
+            in_members = False
+        elif in_members and line and not line[0].isspace() and "(" in line:
+            archives.add(os.path.normpath(line.split("(", 1)[0]))
+    return archives
+
+
+def dpkg_owner(path):
+    result = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True)
+    if result.returncode != 0:
+        return None
+    return result.stdout.split(":", 1)[0].split(",")[0].strip()
+
+
+def notices_components(notices_text):
+    """{Debian package: set of files the notices say contain it}."""
+    found = {}
+    for block in re.split(r"\n(?=\d+\. )", notices_text):
+        package = re.search(r"\(Debian package (\S+), from the source package", block)
+        files = re.search(r"^   In: (.+(?:\n       .+)*)$", block, re.M)
+        if package and files:
+            found[package.group(1)] = {f.strip() for f in " ".join(files.group(1).split()).split(",")}
+    return found
+
+
+def linker_view_gaps(bundle, shipped_maps, notices_text):
+    """What a shipped file takes from a Debian package that the notices do not name with it."""
+    named = notices_components(notices_text)
+    gaps = []
+    for shipped, map_path in shipped_maps.items():
+        for archive in sorted(map_archives(map_path)):
+            if not archive.startswith("/usr/"):
+                continue
+            owner = dpkg_owner(archive)
+            if owner is None:
+                gaps.append("%s takes %s, which no package installed" % (shipped, archive))
+            elif shipped not in named.get(owner, set()):
+                gaps.append("%s takes %s from %s, which the notices do not name for it" % (shipped, archive, owner))
+    return gaps
+
+
+def shipped_maps(manifest):
+    """{bundle file: the linker map of its link}, as the build recorded them."""
+    files = json.loads(pathlib.Path(manifest).read_text())["files"]
+    return {entry["path"]: entry["map"] for entry in files if entry.get("map")}
+
+
+def test_linker_view(args):
+    notices = (args.bundle / NOTICES).read_text(encoding="utf-8")
+    maps = shipped_maps(args.manifest)
+    check(len(maps) >= 4, "linker maps found for only %d bundle files: %s" % (len(maps), sorted(maps)))
+    for gap in linker_view_gaps(args.bundle, maps, notices):
+        check(False, gap)
+    # The runtime the toolchain links statically, as the map shows it, is in every program.
+    named = notices_components(notices)
+    for package in ("g++-mingw-w64-x86-64-posix", "gcc-mingw-w64-x86-64-posix", "mingw-w64-x86-64-dev"):
+        check("TORQUENIX.exe" in named.get(package, set()), "the notices do not list %s in TORQUENIX.exe" % package)
+
+
+def test_contents(args):
+    notices = (args.bundle / NOTICES).read_text(encoding="utf-8")
+    flat = normalized(notices)
+    apache = pathlib.Path("/usr/share/common-licenses/Apache-2.0").read_text()
+    terms = apache[apache.index("TERMS AND CONDITIONS"):apache.index("END OF TERMS AND CONDITIONS")]
+    check(normalized(terms) in flat, "the notices lack the Apache-2.0 terms as common-licenses has them")
+    check(re.search(r"Copyright \(c\) 1998-20\d\d The OpenSSL Project Authors", notices) is not None,
+          "the notices lack OpenSSL's copyright line")
+    check("Eric A. Young, Tim J. Hudson" in notices, "the notices lack the original SSLeay authors")
+
+    # The version of the source libcrypto was built from: the DLL names its upstream version; the
+    # source cache holds the Debian source package of it.
+    dll = (args.bundle / "libcrypto-3-x64.dll").read_bytes()
+    upstream = re.search(rb"OpenSSL (3\.\d+\.\d+) ", dll)
+    if check(upstream is not None, "libcrypto-3-x64.dll names no OpenSSL version"):
+        upstream = upstream.group(1).decode()
+        dscs = sorted(pathlib.Path(args.openssl_source).glob("*/openssl_%s-*.dsc" % upstream))
+        if check(len(dscs) == 1, "source cache holds %d .dsc files of OpenSSL %s" % (len(dscs), upstream)):
+            version = re.search(r"^Version: (\S+)$", dscs[0].read_text(), re.M).group(1)
+            check(re.search(r"^\d+\. OpenSSL\n   Version: %s \(" % re.escape(version), notices, re.M) is not None,
+                  "the notices do not give OpenSSL's version as %s" % version)
+
+    # Every Debian package's version as dpkg-query gives it.
+    listed = re.findall(r"Version: (\S+) \(Debian package (\S+), from the source package (\S+) (\S+)\)", notices)
+    check(len(listed) >= 8, "the notices list only %d components" % len(listed))
+    for version, package, source, source_version in listed:
+        if package == "openssl":
+            continue
+        fields = subprocess.run(["dpkg-query", "-W", "-f", "${Version} ${source:Package} ${source:Version}", package],
+                                capture_output=True, text=True).stdout.split()
+        check(fields == [version, source, source_version],
+              "%s: the notices say %s, dpkg-query says %s" % (package, [version, source, source_version], fields))
+    # Each licence text once.
+    texts = re.split(r"\n[A-Z]+\. .+ \(used by: .+\)\n~+\n", notices)[1:]
+    check(len(texts) == len({normalized(t) for t in texts}), "a licence text appears more than once")
+    # Our own stand-ins are not third-party components.
+    check("Flutter" not in "".join(re.findall(r"^\d+\. (.+)$", notices, re.M)), "a stand-in is listed as a component")
+
+
+def test_unnamed_licence(args):
+    work = args.work
+    work.mkdir(parents=True, exist_ok=True)
+    bundle = work / "bundle"
+    bundle.mkdir(exist_ok=True)
+    (bundle / args.probe.name).write_bytes(args.probe.read_bytes())
+    build = json.loads((args.manifest).read_text())
+    manifest = dict(build, files=[{"path": args.probe.name, "source": str(args.probe), "map": str(args.probe_map),
+                                   "headers": []}])
+    (work / "manifest.json").write_text(json.dumps(manifest))
+    result = subprocess.run([sys.executable, str(args.generator), "--manifest", str(work / "manifest.json"),
+                             "--licences", str(args.licences), "--notices", str(bundle / NOTICES)],
+                            capture_output=True, text=True)
+    check(result.returncode != 0, "the notices script accepted a file that links zlib")
+    check("libz.a" in result.stderr and "libz-mingw-w64-dev" in result.stderr and args.probe.name in result.stderr,
+          "the refusal does not name the file, the archive and the package: %r" % result.stderr)
+    check(not (bundle / NOTICES).exists(), "the notices script wrote notices all the same")
+
+    # The same link seen as if it were TORQUENIX.exe: the check against the linker's view finds zlib.
+    notices = (args.bundle / NOTICES).read_text(encoding="utf-8")
+    gaps = linker_view_gaps(args.bundle, {"TORQUENIX.exe": args.probe_map}, notices)
+    check(any("libz.a" in gap and "libz-mingw-w64-dev" in gap for gap in gaps),
+          "the linker-view check misses zlib in a file that links it: %s" % gaps)
+    check(all("libz" in gap for gap in gaps), "the linker-view check reports more than zlib: %s" % gaps)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("command", choices=["linker-view", "contents", "unnamed-licence"])
+    parser.add_argument("--bundle", type=pathlib.Path)
+    parser.add_argument("--openssl-prefix", type=pathlib.Path)
+    parser.add_argument("--openssl-source", type=pathlib.Path)
+    parser.add_argument("--probe", type=pathlib.Path)
+    parser.add_argument("--probe-map", type=pathlib.Path)
+    parser.add_argument("--manifest", type=pathlib.Path)
+    parser.add_argument("--generator", type=pathlib.Path)
+    parser.add_argument("--licences", type=pathlib.Path)
+    parser.add_argument("--work", type=pathlib.Path)
+    args = parser.parse_args()
+    {"linker-view": test_linker_view, "contents": test_contents, "unnamed-licence": test_unnamed_licence}[args.command](args)
+    for failure in failures:
+        print("FAILED: %s" % failure)
+    print("%s: %s" % (args.command, "failed" if failures else "passed"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
