@@ -68,7 +68,7 @@ while IFS= read -r name; do
     printf '  %-50s identical (%s bytes)\n' "$name" "$(stat -c %s "$a")"
     identical=$((identical + 1))
   else
-    offset=$(cmp "$a" "$b" 2>/dev/null | sed -n 's/.* differ: byte \([0-9]*\),.*/\1/p')
+    offset=$(cmp "$a" "$b" 2>/dev/null | sed -n 's/.* differ: byte \([0-9]*\),.*/\1/p' || true)
     printf '  %-50s DIFFERS, first at offset %s (of %s and %s bytes)\n' "$name" "$((${offset:-1} - 1))" \
       "$(stat -c %s "$a")" "$(stat -c %s "$b")"
     status=1
