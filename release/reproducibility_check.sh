@@ -24,6 +24,16 @@ jobs=${JOBS:-$(nproc)}
 work=$(mktemp -d "${TMPDIR:-/tmp}/torquenix-reproducibility-XXXXXX")
 started=$SECONDS
 
+# The update keys compiled into the program are an input like the source: a release names its real
+# public keys (TORQUENIX_UPDATE_PUBLIC_KEYS); without them both builds get the same throwaway one, made
+# here, rather than each its own.
+update_keys=${TORQUENIX_UPDATE_PUBLIC_KEYS:-}
+if [ -z "$update_keys" ]; then
+  openssl genpkey -algorithm ed25519 -out "$work/update-key.pem" 2>/dev/null
+  openssl pkey -in "$work/update-key.pem" -pubout -out "$work/update-key.pub.pem"
+  update_keys=$work/update-key.pub.pem
+fi
+
 # build NAME FOLDER UMASK LOCALE TZ: one clean build in FOLDER, its log in $work/NAME.log.
 build() {
   local name=$1 folder=$2 mask=$3 locale=$4 zone=$5
@@ -40,7 +50,7 @@ build() {
     cd "$folder"
     prefix=$(scripts/openssl-windows.sh)
     cmake --preset windows -DTORQUENIX_BUNDLE_ONLY=OFF -DOPENSSL_WINDOWS_PREFIX="$prefix" \
-      -DOPENSSL_NATIVE_PREFIX="$native_prefix"
+      -DOPENSSL_NATIVE_PREFIX="$native_prefix" -DTORQUENIX_UPDATE_PUBLIC_KEYS="$update_keys"
     cmake --build build/windows -j "$jobs" --target setup
   ) >"$work/$name.log" 2>&1 || {
     echo "reproducibility-check: $name: the build failed; its log: $work/$name.log" >&2
