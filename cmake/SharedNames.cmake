@@ -42,6 +42,14 @@ set(TORQUENIX_SHARED_NAMES
   # The ProgID under which the setup offers TORQUENIX.exe in "Open with" for .pfx and .p12; the
   # uninstaller of every version removes it by this name.
   "CERTIFICATE_PROG_ID|TORQUENIX.Certificado"
+  # The method channel on which the application learns of updates and asks for them: the status
+  # ("state"), a check at once, installing a ready update and starting again, and the status sent on
+  # each change. Facts of the world outside: the application's Dart code uses them.
+  "UPDATE_CHANNEL_NAME|torquenix/update"
+  "UPDATE_STATE_METHOD|state"
+  "UPDATE_CHECK_NOW_METHOD|checkNow"
+  "INSTALL_AND_RESTART_METHOD|installAndRestart"
+  "UPDATE_STATE_CHANGED_METHOD|stateChanged"
 )
 
 # torquenix_write_shared_names(<folder>): writes into <folder>
