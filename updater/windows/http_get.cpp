@@ -208,7 +208,9 @@ HttpResult HttpClient::Get(const std::wstring& url, std::uint64_t range_start, c
   std::wstring current = url;
   for (int redirects = 0;; ++redirects) {
     if (!UrlAllowed(current)) {
-      return {HttpOutcome::kRefusedAddress};
+      HttpResult refused;
+      refused.outcome = HttpOutcome::kRefusedAddress;
+      return refused;
     }
     std::wstring next;
     HttpResult result = GetOnce(current, range_start, limits, deadline, &next, begin, sink);

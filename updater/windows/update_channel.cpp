@@ -14,6 +14,8 @@ using flutter::EncodableValue;
 
 // Posted by the updater's thread to the channel's window: the status changed.
 constexpr UINT kStateChangedMessage = WM_APP + 1;
+// Posted by installAndRestart to itself: the window closes once the call has been answered.
+constexpr UINT kCloseForInstallMessage = WM_APP + 2;
 constexpr wchar_t kWindowClassName[] = L"TORQUENIX_UPDATE_CHANNEL";
 
 }  // namespace
@@ -79,7 +81,7 @@ void UpdateChannel::Attach(flutter::BinaryMessenger* messenger) {
       result->Success(EncodableValue(true));
       // After the answer: the window goes, and the engine with it.
       if (window_) {
-        PostMessageW(window_.get(), kStateChangedMessage, 1, 0);
+        PostMessageW(window_.get(), kCloseForInstallMessage, 0, 0);
       } else if (close_for_install_) {
         close_for_install_();
       }
@@ -107,16 +109,16 @@ void UpdateChannel::SendState() {
 }
 
 LRESULT CALLBACK UpdateChannel::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* const self = reinterpret_cast<UpdateChannel*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == kStateChangedMessage) {
-    auto* const self = reinterpret_cast<UpdateChannel*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self != nullptr) {
-      if (wparam == 1) {
-        if (self->close_for_install_) {
-          self->close_for_install_();
-        }
-      } else {
-        self->SendState();
-      }
+      self->SendState();
+    }
+    return 0;
+  }
+  if (message == kCloseForInstallMessage) {
+    if (self != nullptr && self->close_for_install_) {
+      self->close_for_install_();
     }
     return 0;
   }

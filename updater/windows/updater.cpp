@@ -34,6 +34,12 @@ constexpr std::uint64_t kSlowestBytesPerSecond = 32 * 1024;
 // Progress goes to the application at most this often.
 constexpr std::chrono::milliseconds kProgressInterval{250};
 
+UpdateStatus StateOnly(UpdateState state) {
+  UpdateStatus status;
+  status.state = state;
+  return status;
+}
+
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 std::int64_t RandomSpread() {
@@ -94,11 +100,11 @@ struct Updater::Shared {
 
   // One check; true when the feed was had and accepted (the schedule then waits a day).
   bool Check(std::optional<std::int64_t>* retry_after) {
-    Publish(UpdateStatus{UpdateState::kChecking});
+    Publish(StateOnly(UpdateState::kChecking));
     LogUpdateCheck(UpdateLogUrl(feed_url));
     if (!UrlAllowed(feed_url)) {
       LogUpdateCheckFailed("the feed's address is not https, nor http to this machine");
-      Publish(UpdateStatus{UpdateState::kFailed});
+      Publish(StateOnly(UpdateState::kFailed));
       return false;
     }
     std::string feed;
@@ -119,12 +125,12 @@ struct Updater::Shared {
     }
     if (fetched.outcome == HttpOutcome::kTooLarge) {
       LogUpdateFeedRefused(FeedCheckName(FeedCheck::kTooLarge));
-      Publish(UpdateStatus{UpdateState::kFailed});
+      Publish(StateOnly(UpdateState::kFailed));
       return false;
     }
     if (fetched.outcome != HttpOutcome::kComplete) {
       LogUpdateCheckFailed(HttpResultText(fetched));
-      Publish(UpdateStatus{UpdateState::kFailed});
+      Publish(StateOnly(UpdateState::kFailed));
       return false;
     }
 
@@ -136,7 +142,7 @@ struct Updater::Shared {
         why += " (" + verdict.detail + ")";
       }
       LogUpdateFeedRefused(why);
-      Publish(UpdateStatus{UpdateState::kFailed});
+      Publish(StateOnly(UpdateState::kFailed));
       return false;
     }
     const Manifest& manifest = *verdict.manifest;
@@ -152,7 +158,7 @@ struct Updater::Shared {
       if (settings.updates_folder) {
         UpdateFolder(*settings.updates_folder).DeleteAllBut(std::nullopt);
       }
-      Publish(UpdateStatus{UpdateState::kIdle});
+      Publish(StateOnly(UpdateState::kIdle));
       return true;
     }
     Download(manifest);
@@ -385,7 +391,7 @@ void Updater::Start() {
   }
   if (policy.disabled) {
     LogUpdatesDisabled();
-    shared_->Publish(UpdateStatus{UpdateState::kDisabled});
+    shared_->Publish(StateOnly(UpdateState::kDisabled));
     return;
   }
   if (policy.feed_url) {
@@ -412,7 +418,9 @@ void Updater::Start() {
 }
 
 void Updater::CheckNow() {
-  if (shared_->thread) {
+  // Before Start (the application asks as it starts, before the first frame) the thread finds the
+  // event set and checks as soon as it runs.
+  if (shared_->check_event && !shared_->stopping) {
     SetEvent(shared_->check_event.get());
   }
 }

@@ -57,7 +57,8 @@ class Updater {
   // The version ("19.1.2") of a verified setup waiting to be installed at close; none otherwise.
   std::optional<std::string> ReadyVersion() const;
 
-  // A check at once, unless one is running (the schedule goes on). Nothing when turned off.
+  // A check at once (before Start: as soon as the thread runs), unless one is running; the schedule
+  // goes on. Nothing when turned off.
   void CheckNow();
 
   // The user agreed to install the ready setup at close (|restart|: and to start the program again).
