@@ -15,6 +15,7 @@
 #include "core/offer.h"
 #include "core/schedule.h"
 #include "http_get.h"
+#include "setup_download.h"
 #include "setup_launch.h"
 #include "support_events.h"
 #include "update_folder.h"
@@ -27,12 +28,6 @@ namespace {
 
 // The feed is small: it gets a fixed time.
 constexpr std::chrono::milliseconds kFeedDeadline{20000};
-// A setup gets that, plus the time its size takes at 32 KiB a second; one that is cut off there goes
-// on from where it stopped at the next attempt.
-constexpr std::chrono::milliseconds kSetupBaseDeadline{20000};
-constexpr std::uint64_t kSlowestBytesPerSecond = 32 * 1024;
-// Progress goes to the application at most this often.
-constexpr std::chrono::milliseconds kProgressInterval{250};
 
 UpdateStatus StateOnly(UpdateState state) {
   UpdateStatus status;
@@ -166,142 +161,23 @@ struct Updater::Shared {
   }
 
   void Download(const Manifest& manifest) {
-    const std::string build = manifest.build.ToString();
-    if (!settings.updates_folder) {
-      LogUpdateDownload(build, "refused: there is no folder for it");
-      Publish(StatusOf(UpdateState::kFailed, manifest));
-      return;
-    }
-    const UpdateFolder folder(*settings.updates_folder);
-    if (!folder.Create()) {
-      LogUpdateDownload(build, "refused: the updates folder cannot be made (error " + std::to_string(GetLastError()) + ")");
-      Publish(StatusOf(UpdateState::kFailed, manifest));
-      return;
-    }
-    const std::filesystem::path setup = folder.SetupFile(build);
-    const std::filesystem::path part = folder.PartFile(build);
-    const std::uint64_t size = manifest.setup.size;
-
-    // Downloaded before, at an earlier start: checked again, not fetched again.
-    if (UpdateFolder::FileSize(setup)) {
-      {
-        const UniqueFileHandle file = OpenSetupExclusively(setup);
-        DownloadCheck check(size, manifest.setup.sha256);
-        if (file && HashOpenFile(file.get(), size, check) && check.Finish() == DownloadOutcome::kComplete) {
-          folder.DeleteAllBut(setup);
-          LogUpdateDownload(build, "already downloaded and verified");
-          Publish(StatusOf(UpdateState::kReady, manifest), manifest);
-          return;
-        }
-      }
-      DeleteFileW(setup.c_str());
-    }
-    folder.DeleteAllBut(part);
-
-    std::optional<DownloadCheck> check;
-    check.emplace(size, manifest.setup.sha256);
-    std::uint64_t kept = UpdateFolder::FileSize(part).value_or(0);
-    if (kept > 0) {
-      const UniqueFileHandle file(CreateFileW(part.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (kept >= size || !file || !HashOpenFile(file.get(), size, *check)) {
-        // A part as large as the whole, or larger, or unreadable: started over.
-        kept = 0;
-        check.emplace(size, manifest.setup.sha256);
-      }
-    }
-    LogUpdateDownload(build, kept > 0 ? "resumed at " + std::to_string(kept) + " bytes of " + std::to_string(size)
-                                      : "begun, " + std::to_string(size) + " bytes");
-
     UpdateStatus progress = StatusOf(UpdateState::kDownloading, manifest);
-    progress.received = kept;
-    progress.total = size;
-    Publish(progress);
-
-    PartWriter writer;
-    bool write_failed = false;
-    auto last_progress = std::chrono::steady_clock::now();
-    HttpLimits limits;
-    limits.max_body_bytes = size - kept;
-    limits.deadline = kSetupBaseDeadline + std::chrono::milliseconds(size * 1000 / kSlowestBytesPerSecond);
-    const std::wstring url = Utf16FromUtf8(manifest.setup.url).value_or(L"");
-    const HttpResult result = http.Get(
-        url, kept, limits,
-        [&](std::uint64_t body_start) {
-          if (body_start == 0 && kept > 0) {
-            // The server sent the whole file rather than the rest: it is taken from the start.
-            kept = 0;
-            check.emplace(size, manifest.setup.sha256);
-            limits.max_body_bytes = size;
-          }
-          if (!writer.Open(part, body_start)) {
-            write_failed = true;
-            return false;
-          }
-          return true;
-        },
-        [&](std::span<const std::uint8_t> bytes) {
-          if (!check->Append(bytes)) {
-            return false;
-          }
-          if (!writer.Append(bytes.data(), bytes.size())) {
-            write_failed = true;
-            return false;
-          }
-          const auto now = std::chrono::steady_clock::now();
-          if (now - last_progress >= kProgressInterval) {
-            last_progress = now;
-            progress.received = check->received();
-            Publish(progress);
-          }
-          return true;
+    progress.total = manifest.setup.size;
+    const SetupDownloadOutcome outcome =
+        DownloadSetup(http, manifest, settings.updates_folder, stopping, [&](std::uint64_t received) {
+          progress.received = received;
+          Publish(progress);
         });
-    writer.Close();
-    if (stopping) {
-      // Closing: the part stays for the next start; nothing more is logged or published.
-      return;
-    }
-    const std::string at = std::to_string(check->received()) + " of " + std::to_string(size) + " bytes";
-    if (write_failed) {
-      LogUpdateDownload(build, "cut off at " + at + ": the part file cannot be written");
-      Publish(StatusOf(UpdateState::kFailed, manifest));
-      return;
-    }
-    if (result.outcome == HttpOutcome::kTooLarge || check->Finish() == DownloadOutcome::kTooLong) {
-      DeleteFileW(part.c_str());
-      LogUpdateDownload(build, "refused: more bytes than the feed's size, " + std::to_string(size));
-      Publish(StatusOf(UpdateState::kFailed, manifest));
-      return;
-    }
-    if (result.outcome != HttpOutcome::kComplete) {
-      LogUpdateDownload(build, "cut off at " + at + ": " + HttpResultText(result));
-      Publish(StatusOf(UpdateState::kFailed, manifest));
-      return;
-    }
-    switch (check->Finish()) {
-      case DownloadOutcome::kComplete:
-        if (!MoveFileExW(part.c_str(), setup.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-          LogUpdateDownload(build, "finished, but it cannot be renamed (error " + std::to_string(GetLastError()) + ")");
-          Publish(StatusOf(UpdateState::kFailed, manifest));
-          return;
-        }
-        folder.DeleteAllBut(setup);
-        LogUpdateDownload(build, "finished, " + std::to_string(size) + " bytes, SHA-256 matches");
+    switch (outcome) {
+      case SetupDownloadOutcome::kReady:
         Publish(StatusOf(UpdateState::kReady, manifest), manifest);
         return;
-      case DownloadOutcome::kShort:
-        LogUpdateDownload(build, "cut off at " + at + ": the server ended early");
-        break;
-      case DownloadOutcome::kHashMismatch:
-        DeleteFileW(part.c_str());
-        LogUpdateDownload(build, "refused: its SHA-256 is not the feed's");
-        break;
-      default:
-        DeleteFileW(part.c_str());
-        LogUpdateDownload(build, std::string("refused: ") + DownloadOutcomeName(check->Finish()));
-        break;
+      case SetupDownloadOutcome::kFailed:
+        Publish(StatusOf(UpdateState::kFailed, manifest));
+        return;
+      case SetupDownloadOutcome::kStopped:
+        return;
     }
-    Publish(StatusOf(UpdateState::kFailed, manifest));
   }
 
   void Run() {
