@@ -30,6 +30,11 @@ NAMES = {
     "CERTIFICATE_PROG_ID": "TORQUENIX.Certificado",
     "UPDATE_PLATFORM": "windows-x64",
     "UPDATE_PAYLOAD_TYPE": "application/vnd.torquenix.update+json",
+    "UPDATE_CHANNEL_NAME": "torquenix/update",
+    "UPDATE_STATE_METHOD": "state",
+    "UPDATE_CHECK_NOW_METHOD": "checkNow",
+    "INSTALL_AND_RESTART_METHOD": "installAndRestart",
+    "UPDATE_STATE_CHANGED_METHOD": "stateChanged",
 }
 PRODUCT = {
     "PRODUCT_NAME": "TORQUENIX",
@@ -50,6 +55,11 @@ CPP_CONSTANTS = {
     "kCertificateProgId": ("char", "TORQUENIX.Certificado"),
     "kUpdatePlatform": ("char", "windows-x64"),
     "kUpdatePayloadType": ("char", "application/vnd.torquenix.update+json"),
+    "kUpdateChannelName": ("char", "torquenix/update"),
+    "kUpdateStateMethod": ("char", "state"),
+    "kUpdateCheckNowMethod": ("char", "checkNow"),
+    "kInstallAndRestartMethod": ("char", "installAndRestart"),
+    "kUpdateStateChangedMethod": ("char", "stateChanged"),
 }
 # The resource compiler's header: plain #defines.
 VERSION_DEFINES = {
