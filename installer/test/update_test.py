@@ -103,9 +103,10 @@ class Feeds:
 def published_feed(args, folder, setup_file, setup_url, sequence):
     """A feed written by the publishing tool for |setup_file|, whose version it reads from the setup."""
     out = folder / ("feed-%d.json" % sequence)
+    import shared_names
     subprocess.run([sys.executable, str(args.publish), "--setup", str(setup_file), "--url", setup_url,
-                    "--sequence", str(sequence), "--key", str(args.key), "--out", str(out)],
-                   check=True, capture_output=True)
+                    "--sequence", str(sequence), "--key", str(args.key), "--output", str(out),
+                    "--names", shared_names.__file__], check=True, capture_output=True)
     return out.read_bytes()
 
 
