@@ -148,7 +148,13 @@ std::string UpdateLogUrl(const std::wstring& url) {
   return UrlForLog(*text);
 }
 
-HttpClient::HttpClient(const std::wstring& user_agent) {
+HttpClient::HttpClient(const std::wstring& user_agent) : user_agent_(user_agent) {}
+
+bool HttpClient::OpenSession() {
+  if (session_) {
+    return true;
+  }
+  const std::wstring& user_agent = user_agent_;
   // Windows 8.1 and later: the system's own proxy settings, detected or configured.
   session_.reset(WinHttpOpen(user_agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                              WINHTTP_NO_PROXY_BYPASS, 0));
@@ -172,6 +178,7 @@ HttpClient::HttpClient(const std::wstring& user_agent) {
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(session_.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof(never));
   }
+  return static_cast<bool>(session_);
 }
 
 void HttpClient::Cancel() {
@@ -241,8 +248,8 @@ HttpResult HttpClient::GetOnce(const std::wstring& url, std::uint64_t range_star
     result.outcome = HttpOutcome::kStopped;
     return result;
   }
-  if (!session_) {
-    result.error = ERROR_NOT_READY;
+  if (!OpenSession()) {
+    result.error = GetLastError();
     return result;
   }
   const std::optional<UrlParts> parts = Crack(url);

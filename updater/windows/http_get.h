@@ -70,13 +70,11 @@ std::string UpdateLogUrl(const std::wstring& url);
 
 class HttpClient {
  public:
-  // |user_agent| is sent with every request.
+  // |user_agent| is sent with every request. WinHTTP is opened at the first Get, on the thread that
+  // makes it (the program's start does not wait for it).
   explicit HttpClient(const std::wstring& user_agent);
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
-
-  // False when WinHTTP could not be opened (then every Get fails with kNetwork).
-  explicit operator bool() const { return static_cast<bool>(session_); }
 
   // GETs |url|, asking for the bytes from |range_start| on when it is not 0. Once the answer's
   // headers are in, |begin| learns where the body starts: |range_start| for a 206 whose Content-Range
@@ -100,6 +98,10 @@ class HttpClient {
   // Stops tracking it; true when Cancel closed it already (the caller must then not close it).
   bool Untrack();
 
+  // The session with the system's proxy settings; false when WinHTTP cannot be opened.
+  bool OpenSession();
+
+  std::wstring user_agent_;
   UniqueInternetHandle session_;
   std::atomic<bool> stopped_{false};
   std::mutex mutex_;
