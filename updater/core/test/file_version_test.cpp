@@ -9,7 +9,7 @@ namespace torquenix::update {
 namespace {
 
 TEST(FileVersionTest, ParsesFourNumbersAndWritesThemBack) {
-  for (const std::string& text : {"19.1.2.410", "0.0.0.0", "65535.65535.65535.65535", "1.20.300.4000"}) {
+  for (const char* text : {"19.1.2.410", "0.0.0.0", "65535.65535.65535.65535", "1.20.300.4000"}) {
     const auto version = FileVersion::Parse(text);
     ASSERT_TRUE(version) << text;
     EXPECT_EQ(version->ToString(), text);
