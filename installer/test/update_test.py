@@ -287,7 +287,7 @@ def refused_feed_cases(session):
     newer = session.args.newer_build
 
     def manifest(**changes):
-        return Feeds.manifest(url, setup, newer, 100, **changes)
+        return Feeds.manifest(url, setup, newer, changes.pop("sequence", 100), **changes)
 
     other_key = ed25519.Ed25519PrivateKey.generate()
     now = int(time.time())
