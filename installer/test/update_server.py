@@ -85,7 +85,8 @@ class Server:
                 body = route.body
                 start = 0
                 wanted = self.headers.get("Range")
-                if route.mode == "whole" and wanted and wanted.startswith("bytes=") and wanted.endswith("-"):
+                ranged = route.mode == "whole" or (route.mode == "cut" and route.cut_done)
+                if ranged and wanted and wanted.startswith("bytes=") and wanted.endswith("-"):
                     start = int(wanted[len("bytes="):-1])
                 if start:
                     self.send_response(206)

@@ -342,10 +342,15 @@ HttpResult HttpClient::GetOnce(const std::wstring& url, std::uint64_t range_star
     result.outcome = HttpOutcome::kStatus;
     return result;
   }
+  if (body_start > limits.max_total_bytes) {
+    result.outcome = HttpOutcome::kTooLarge;
+    return result;
+  }
+  const std::uint64_t max_body_bytes = limits.max_total_bytes - body_start;
   // A length announced over the bound is refused before a byte of the body is read.
   if (const std::optional<std::wstring> length = Header(request.get(), WINHTTP_QUERY_CONTENT_LENGTH)) {
     const std::optional<std::uint64_t> announced = DecimalNumber(*length);
-    if (announced && *announced > limits.max_body_bytes) {
+    if (announced && *announced > max_body_bytes) {
       result.outcome = HttpOutcome::kTooLarge;
       return result;
     }
@@ -365,8 +370,18 @@ HttpResult HttpClient::GetOnce(const std::wstring& url, std::uint64_t range_star
       result.outcome = HttpOutcome::kDeadline;
       return result;
     }
+    // What has arrived, waiting only while nothing has: a read of a whole buffer would wait for all of
+    // it, and a server that trickles would hold the thread past its deadline.
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(request.get(), &available)) {
+      return failed(HttpOutcome::kNetwork);
+    }
+    if (available == 0) {
+      result.outcome = HttpOutcome::kComplete;
+      return result;
+    }
     DWORD read = 0;
-    if (!WinHttpReadData(request.get(), buffer.data(), kReadChunk, &read)) {
+    if (!WinHttpReadData(request.get(), buffer.data(), std::min(available, kReadChunk), &read)) {
       return failed(HttpOutcome::kNetwork);
     }
     if (read == 0) {
@@ -374,7 +389,7 @@ HttpResult HttpClient::GetOnce(const std::wstring& url, std::uint64_t range_star
       return result;
     }
     // The bytes past the bound never reach the sink.
-    if (result.received + read > limits.max_body_bytes) {
+    if (result.received + read > max_body_bytes) {
       result.outcome = HttpOutcome::kTooLarge;
       return result;
     }

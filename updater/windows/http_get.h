@@ -27,8 +27,9 @@ namespace torquenix::update {
 // UrlAllowed accepts and never from https to anything but https.
 
 struct HttpLimits {
-  // More body bytes than this (after the range's start) end the request: kTooLarge.
-  std::uint64_t max_body_bytes = 0;
+  // The resource's size at most: a body that would take it past this (counting from the range's start
+  // for a 206, from 0 for a 200) ends the request, kTooLarge.
+  std::uint64_t max_total_bytes = 0;
   // The whole request, redirects included, ends by then: kDeadline.
   std::chrono::milliseconds deadline{20000};
   DWORD connect_timeout_ms = 15000;

@@ -73,7 +73,7 @@ SetupDownloadOutcome DownloadSetup(HttpClient& http, const Manifest& manifest,
   bool write_failed = false;
   auto last_progress = std::chrono::steady_clock::now();
   HttpLimits limits;
-  limits.max_body_bytes = size - kept;
+  limits.max_total_bytes = size;
   limits.deadline = std::chrono::milliseconds(kSetupBaseDeadlineMs + size * 1000 / kSlowestBytesPerSecond);
   const std::wstring url = Utf16FromUtf8(manifest.setup.url).value_or(L"");
   const HttpResult result = http.Get(

@@ -104,7 +104,7 @@ struct Updater::Shared {
     }
     std::string feed;
     HttpLimits limits;
-    limits.max_body_bytes = kMaxFeedBytes;
+    limits.max_total_bytes = kMaxFeedBytes;
     limits.deadline = kFeedDeadline;
     const HttpResult fetched = http.Get(
         feed_url, 0, limits, [&feed](std::uint64_t) { feed.clear(); return true; },

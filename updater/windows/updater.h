@@ -30,7 +30,7 @@ struct UpdaterSettings {
 };
 
 // How long closing the program waits for the updater's thread, at most.
-inline constexpr std::uint32_t kUpdaterStopWaitMs = 1500;
+inline constexpr std::uint32_t kUpdaterStopWaitMs = 1000;
 
 // The updater of a running program: checks the feed on a thread of its own on the schedule (and when
 // asked), downloads an offered setup into the updates folder, and starts it once the program's window

@@ -59,7 +59,7 @@ int wmain(int argc, wchar_t** argv) {
     const auto wall_before = std::chrono::steady_clock::now();
     std::string feed;
     HttpLimits limits;
-    limits.max_body_bytes = kMaxFeedBytes;
+    limits.max_total_bytes = kMaxFeedBytes;
     const HttpResult fetched = http.Get(
         feed_url, 0, limits, [&](std::uint64_t) { feed.clear(); return true; },
         [&](std::span<const std::uint8_t> bytes) {
