@@ -6,14 +6,13 @@
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
+#include <torquenix/shared_names.h>
 
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <torquenix/shared_names.h>
 
 #include "core/dsse.h"
 #include "core/feed_verification.h"
@@ -29,8 +28,9 @@ constexpr std::int64_t kNow = 1797336000;  // 2026-12-15T12:00:00Z
 
 std::string Base64(std::string_view bytes) {
   std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                     reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  const int length =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   text.resize(static_cast<std::size_t>(length));
   return text;
 }
@@ -64,11 +64,12 @@ SignedFeed MakeFeed(const vexolt::EvpPkeyPtr& key, std::size_t padding) {
   result.signature.resize(signature_length);
   if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
       EVP_DigestSign(context.get(), result.signature.data(), &signature_length,
-                     reinterpret_cast<const unsigned char*>(result.signed_bytes.data()), result.signed_bytes.size()) != 1) {
+                     reinterpret_cast<const unsigned char*>(result.signed_bytes.data()),
+                     result.signed_bytes.size()) != 1) {
     throw std::runtime_error("cannot sign");
   }
-  result.feed = R"({"payloadType": ")" + std::string(kUpdatePayloadType) + R"(", "payload": ")" +
-                Base64(manifest) + R"(", "signatures": [{"keyid": ")" + result.key.keyid + R"(", "sig": ")" +
+  result.feed = R"({"payloadType": ")" + std::string(kUpdatePayloadType) + R"(", "payload": ")" + Base64(manifest) +
+                R"(", "signatures": [{"keyid": ")" + result.key.keyid + R"(", "sig": ")" +
                 Base64(std::string(result.signature.begin(), result.signature.end())) + R"("}]})";
   return result;
 }
