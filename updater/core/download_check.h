@@ -3,14 +3,14 @@
 
 #include <openssl/evp.h>
 
-#include "openssl_owners.h"
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "openssl_owners.h"
 
 namespace torquenix::update {
 

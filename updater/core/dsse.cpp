@@ -36,8 +36,9 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
     return std::nullopt;
   }
   std::string bytes(text.size() / 4 * 3, '\0');
-  const int decoded = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  const int decoded =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (decoded < 0 || static_cast<std::size_t>(decoded) != bytes.size()) {
     return std::nullopt;
   }
@@ -45,8 +46,9 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
   bytes.resize(bytes.size() - padding);
   // Canonical only: one text for one value, so the unused bits of the last group must be zero.
   std::string again(text.size() + 1, '\0');
-  const int encoded = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(again.data()),
-                                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  const int encoded =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(again.data()),
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   if (encoded < 0 || std::string_view(again.data(), static_cast<std::size_t>(encoded)) != text) {
     return std::nullopt;
   }

@@ -41,9 +41,7 @@ const char* FeedCheckName(FeedCheck check) {
 
 namespace {
 
-FeedVerdict Refuse(FeedCheck check, std::string detail) {
-  return FeedVerdict{check, std::nullopt, std::move(detail)};
-}
+FeedVerdict Refuse(FeedCheck check, std::string detail) { return FeedVerdict{check, std::nullopt, std::move(detail)}; }
 
 // Whether a signature in |envelope| by one of |keys| verifies over the envelope's encoding.
 bool HasTrustedSignature(const Envelope& envelope, std::span<const TrustedKey> keys) {

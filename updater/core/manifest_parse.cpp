@@ -72,9 +72,7 @@ bool IsLowerHex(std::string_view text) {
 }
 
 // "19.1.2": three decimal numbers from 0 to 65535, as the first three of a file version.
-bool IsThreePartVersion(std::string_view text) {
-  return FileVersion::Parse(std::string(text) + ".0").has_value();
-}
+bool IsThreePartVersion(std::string_view text) { return FileVersion::Parse(std::string(text) + ".0").has_value(); }
 
 std::variant<Manifest, std::string> ReadManifest(std::string_view payload) {
   auto parsed = ParseStrictJson(payload, kMaxJsonDepth);

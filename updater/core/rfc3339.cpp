@@ -37,8 +37,8 @@ std::optional<std::int64_t> ParseRfc3339Utc(std::string_view text) {
   const auto hour = Digits(text, 11, 2);
   const auto minute = Digits(text, 14, 2);
   const auto second = Digits(text, 17, 2);
-  if (!year || !month || !day || !hour || !minute || !second || text[4] != '-' || text[7] != '-' ||
-      text[10] != 'T' || text[13] != ':' || text[16] != ':') {
+  if (!year || !month || !day || !hour || !minute || !second || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+      text[13] != ':' || text[16] != ':') {
     return std::nullopt;
   }
   std::string_view rest = text.substr(19);
@@ -55,8 +55,8 @@ std::optional<std::int64_t> ParseRfc3339Utc(std::string_view text) {
   if (rest != "Z") {
     return std::nullopt;
   }
-  if (*year < 1970 || *month < 1 || *month > 12 || *day < 1 || *day > civil::DaysInMonth(*year, *month) ||
-      *hour > 23 || *minute > 59 || *second > 59) {
+  if (*year < 1970 || *month < 1 || *month > 12 || *day < 1 || *day > civil::DaysInMonth(*year, *month) || *hour > 23 ||
+      *minute > 59 || *second > 59) {
     return std::nullopt;
   }
   return civil::DaysFromCivil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + *second;

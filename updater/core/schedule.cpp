@@ -9,9 +9,7 @@ namespace torquenix::update {
 
 namespace {
 
-std::int64_t ClampSpread(std::int64_t spread) {
-  return std::clamp<std::int64_t>(spread, 0, kMaxSpread);
-}
+std::int64_t ClampSpread(std::int64_t spread) { return std::clamp<std::int64_t>(spread, 0, kMaxSpread); }
 
 }  // namespace
 

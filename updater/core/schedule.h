@@ -20,8 +20,7 @@ inline constexpr std::int64_t kMaxRetryDelay = 24 * 60 * 60;
 // (kept between starts) was less than kCheckInterval ago: then at that check + kCheckInterval + spread,
 // if that is later. A last check in the future (a clock set back) counts as none. |spread| is clamped
 // to [0, kMaxSpread].
-std::int64_t FirstCheckTime(std::int64_t first_frame, std::optional<std::int64_t> last_success,
-                            std::int64_t spread);
+std::int64_t FirstCheckTime(std::int64_t first_frame, std::optional<std::int64_t> last_success, std::int64_t spread);
 
 // The check after a successful one at |now|: kCheckInterval + spread later.
 std::int64_t NextCheckAfterSuccess(std::int64_t now, std::int64_t spread);

@@ -2,7 +2,6 @@
 #define UPDATER_CORE_STRICT_JSON_H_
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 #include <variant>

@@ -27,8 +27,7 @@ bool VerifyEd25519(std::span<const std::uint8_t, kEd25519PublicKeyBytes> key, st
   if (signature.size() != kEd25519SignatureBytes) {
     return false;
   }
-  const vexolt::EvpPkeyPtr public_key(
-      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
+  const vexolt::EvpPkeyPtr public_key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
   if (!public_key) {
     return false;
   }

@@ -11,9 +11,7 @@ namespace {
 constexpr std::string_view kHttps = "https://";
 constexpr std::string_view kHttp = "http://";
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsHostCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '.' || c == '-';
@@ -38,7 +36,9 @@ std::optional<std::string_view> HostOf(std::string_view authority) {
     host = authority.substr(0, close + 1);
     port = authority.substr(close + 1);
     if (!std::all_of(host.begin() + 1, host.end() - 1,
-                     [](char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.'; }) ||
+                     [](char c) {
+                       return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.';
+                     }) ||
         host.size() < 3) {
       return std::nullopt;
     }
@@ -82,9 +82,7 @@ std::optional<std::string_view> HostAfterScheme(std::string_view url, std::strin
 
 }  // namespace
 
-bool IsHttpsUrl(std::string_view url) {
-  return HostAfterScheme(url, kHttps).has_value();
-}
+bool IsHttpsUrl(std::string_view url) { return HostAfterScheme(url, kHttps).has_value(); }
 
 bool IsAllowedUpdateUrl(std::string_view url) {
   if (IsHttpsUrl(url)) {
@@ -99,8 +97,6 @@ bool IsAllowedUpdateUrl(std::string_view url) {
                      [&](std::string_view loopback) { return EqualsIgnoringCase(*host, loopback); });
 }
 
-std::string UrlForLog(std::string_view url) {
-  return std::string(url.substr(0, url.find_first_of("?#")));
-}
+std::string UrlForLog(std::string_view url) { return std::string(url.substr(0, url.find_first_of("?#"))); }
 
 }  // namespace torquenix::update

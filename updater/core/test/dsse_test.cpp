@@ -32,9 +32,14 @@ TEST(PreAuthenticationEncodingTest, MatchesIndependentlyComputedValues) {
 
 TEST(Base64Test, DecodesCanonicalStandardBase64Only) {
   // RFC 4648 section 10.
-  const std::pair<const char*, const char*> valid[] = {
-      {"", ""}, {"Zg==", "f"}, {"Zm8=", "fo"}, {"Zm9v", "foo"}, {"Zm9vYg==", "foob"}, {"Zm9vYmE=", "fooba"},
-      {"Zm9vYmFy", "foobar"}, {"+/+/", "\xfb\xff\xbf"}};
+  const std::pair<const char*, const char*> valid[] = {{"", ""},
+                                                       {"Zg==", "f"},
+                                                       {"Zm8=", "fo"},
+                                                       {"Zm9v", "foo"},
+                                                       {"Zm9vYg==", "foob"},
+                                                       {"Zm9vYmE=", "fooba"},
+                                                       {"Zm9vYmFy", "foobar"},
+                                                       {"+/+/", "\xfb\xff\xbf"}};
   for (const auto& [text, bytes] : valid) {
     EXPECT_EQ(DecodeBase64(text), std::optional<std::string>(bytes)) << text;
   }
@@ -47,7 +52,8 @@ TEST(Base64Test, DecodesCanonicalStandardBase64Only) {
 TEST(EnvelopeTest, ReadsTheFieldsAndIgnoresUnknownOnes) {
   const std::string sig64 = std::string(86, 'A') + "==";
   const auto parsed = ParseEnvelope(R"({"payloadType": "t", "payload": "Zm9v", "extra": [1],
-      "signatures": [{"keyid": "0011223344556677", "sig": ")" + sig64 + R"("}, {"keyid": "", "sig": ")" + sig64 + R"("}]})");
+      "signatures": [{"keyid": "0011223344556677", "sig": ")" +
+                                    sig64 + R"("}, {"keyid": "", "sig": ")" + sig64 + R"("}]})");
   ASSERT_TRUE(std::holds_alternative<Envelope>(parsed)) << std::get<std::string>(parsed);
   const Envelope& envelope = std::get<Envelope>(parsed);
   EXPECT_EQ(envelope.payload_type, "t");
@@ -60,7 +66,11 @@ TEST(EnvelopeTest, ReadsTheFieldsAndIgnoresUnknownOnes) {
 TEST(EnvelopeTest, RefusesWhatIsNotAnEnvelopeWithAReason) {
   const std::string sig = "\"" + std::string(86, 'A') + "==\"";
   for (const std::string& text : std::initializer_list<std::string>{
-           ""s, "null"s, "[]"s, "{}"s, R"({"payloadType": 1, "payload": "", "signatures": []})"s,
+           ""s,
+           "null"s,
+           "[]"s,
+           "{}"s,
+           R"({"payloadType": 1, "payload": "", "signatures": []})"s,
            R"({"payloadType": "t", "payload": "", "signatures": {}})"s,
            R"({"payloadType": "t", "payload": "", "signatures": []})"s,
            R"({"payloadType": "t", "payload": "", "signatures": [1]})"s,
@@ -69,7 +79,8 @@ TEST(EnvelopeTest, RefusesWhatIsNotAnEnvelopeWithAReason) {
            R"({"payloadType": "t", "payload": "", "signatures": [{"keyid": "k", "sig": "AAAA"}]})"s,
            R"({"payloadType": "t", "payload": "", "payload": "", "signatures": [{"keyid": "k", "sig": )" + sig + "}]}",
            R"({"payloadType": "t", "payload": "", "signatures": [{"keyid": "k", "sig": )" + sig + "}]} x",
-           "{\"payloadType\": \"t\xff\", \"payload\": \"\", \"signatures\": [{\"keyid\": \"k\", \"sig\": " + sig + "}]}",
+           "{\"payloadType\": \"t\xff\", \"payload\": \"\", \"signatures\": [{\"keyid\": \"k\", \"sig\": " + sig +
+               "}]}",
        }) {
     const auto parsed = ParseEnvelope(text);
     ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << text;
@@ -85,7 +96,8 @@ TEST(EnvelopeTest, BoundsNestingAndSignatureCount) {
   }
   const std::string at_bound = R"({"payloadType": "t", "payload": "", "signatures": [)" + signatures + "]}";
   EXPECT_TRUE(std::holds_alternative<Envelope>(ParseEnvelope(at_bound)));
-  const std::string past_bound = R"({"payloadType": "t", "payload": "", "signatures": [)" + signatures + "," + sig + "]}";
+  const std::string past_bound =
+      R"({"payloadType": "t", "payload": "", "signatures": [)" + signatures + "," + sig + "]}";
   EXPECT_TRUE(std::holds_alternative<std::string>(ParseEnvelope(past_bound)));
 
   // kMaxJsonDepth levels of objects and arrays in all are fine, one more is not.

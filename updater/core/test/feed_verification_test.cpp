@@ -1,11 +1,11 @@
 #include "core/feed_verification.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -95,7 +95,8 @@ TEST_F(FeedTableTest, EachFeedGetsItsVerdict) {
 }
 
 TEST_F(FeedTableTest, NoTrustedKeyAcceptsNothing) {
-  const FeedVerdict verdict = VerifyFeed(ReadFile(folder_ + "/feed-000.json"), {}, {table_["now"].get<std::int64_t>(), 5});
+  const FeedVerdict verdict =
+      VerifyFeed(ReadFile(folder_ + "/feed-000.json"), {}, {table_["now"].get<std::int64_t>(), 5});
   EXPECT_EQ(verdict.check, FeedCheck::kSignature);
 }
 

@@ -18,9 +18,10 @@ TEST(FileVersionTest, ParsesFourNumbersAndWritesThemBack) {
 }
 
 TEST(FileVersionTest, RefusesAnythingElse) {
-  for (const std::string& text : std::initializer_list<std::string>{"", "19.1.2", "19.1.2.410.1", "19.1.2.65536", "19.1.2.99999", "19.1.2.0410",
-                                 "19.1.2.-1", "19.1.2.+4", " 19.1.2.4", "19.1.2.4 ", "19..2.4", "19.1.2.4.",
-                                 "a.b.c.d", "19.1.2.4x", "1e1.1.1.1", std::string("19.1.2.4\0", 9)}) {
+  for (const std::string& text :
+       std::initializer_list<std::string>{"", "19.1.2", "19.1.2.410.1", "19.1.2.65536", "19.1.2.99999", "19.1.2.0410",
+                                          "19.1.2.-1", "19.1.2.+4", " 19.1.2.4", "19.1.2.4 ", "19..2.4", "19.1.2.4.",
+                                          "a.b.c.d", "19.1.2.4x", "1e1.1.1.1", std::string("19.1.2.4\0", 9)}) {
     EXPECT_FALSE(FileVersion::Parse(text)) << text;
   }
 }

@@ -52,13 +52,23 @@ TEST(ScheduleTest, BackoffAfterFailures) {
     std::int64_t expected;
   };
   const Case cases[] = {
-      {1, std::nullopt, kHour},       {2, std::nullopt, 2 * kHour},  {3, std::nullopt, 4 * kHour},
-      {4, std::nullopt, 8 * kHour},   {5, std::nullopt, 16 * kHour}, {6, std::nullopt, kDay},
-      {7, std::nullopt, kDay},        {1000000, std::nullopt, kDay}, {0, std::nullopt, kHour},
+      {1, std::nullopt, kHour},
+      {2, std::nullopt, 2 * kHour},
+      {3, std::nullopt, 4 * kHour},
+      {4, std::nullopt, 8 * kHour},
+      {5, std::nullopt, 16 * kHour},
+      {6, std::nullopt, kDay},
+      {7, std::nullopt, kDay},
+      {1000000, std::nullopt, kDay},
+      {0, std::nullopt, kHour},
       {-3, std::nullopt, kHour},
       // Retry-After within the bounds, in place of the doubling.
-      {1, 2 * kHour + 5, 2 * kHour + 5}, {5, 3 * kHour, 3 * kHour}, {1, 0, kHour}, {1, 60, kHour},
-      {1, 3 * kDay, kDay},            {3, -10, kHour},
+      {1, 2 * kHour + 5, 2 * kHour + 5},
+      {5, 3 * kHour, 3 * kHour},
+      {1, 0, kHour},
+      {1, 60, kHour},
+      {1, 3 * kDay, kDay},
+      {3, -10, kHour},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RetryDelay(c.failures, c.retry_after), c.expected)
