@@ -7,8 +7,10 @@
 #   0  the names the build writes (cmake/SharedNames.cmake), base/win
 #   1  platform/flutter: the stand-in engine and client wrapper
 #   2  base/flutter; platform/plugins: the stand-ins of the outside plugins
-#   3  vexolt/windows: the certificate plugin
-#   4  runner: TORQUENIX.exe, which binds the plugin libraries
+#   3  vexolt/windows: the certificate plugin; updater/: the updater (its portable core, the keys it
+#      trusts, its Windows edges), which uses the plugin's OpenSSL owners
+#   4  runner: TORQUENIX.exe, which binds the plugin libraries; updater/windows: the updater's Windows
+#      edges, which write their steps to the runner's support log
 #   5  what uses the product: vexolt/client, platform/dart_app (the stand-in application), tools/,
 #      installer/
 #   tests: any folder named test or fuzz, and what lies below one; and a target whose sources lie there
@@ -27,7 +29,9 @@ function(_torquenix_layer_of dir out)
     set(layer 1)
   elseif(relative MATCHES "^(base/flutter|platform/plugins)(/|$)")
     set(layer 2)
-  elseif(relative MATCHES "^vexolt/windows(/|$)")
+  elseif(relative MATCHES "^updater/windows(/|$)")
+    set(layer 4)
+  elseif(relative MATCHES "^(vexolt/windows|updater)(/|$)")
     set(layer 3)
   elseif(relative MATCHES "^runner(/|$)")
     set(layer 4)

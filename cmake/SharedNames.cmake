@@ -22,9 +22,22 @@ endif()
 # setup's last page): the name users and their lawyers look for.
 set(TORQUENIX_THIRD_PARTY_NOTICES_FILE_NAME "THIRD-PARTY-NOTICES.txt")
 
-# One row per name: NAME|value, or NAME|value|wide for a name that C++ passes to the wide Windows API.
-# NAME becomes kCamelCase in C++ (SINGLE_INSTANCE_MUTEX_NAME: kSingleInstanceMutexName) and stays NAME in
-# NSIS, Python and the shell. Values are plain: letters, digits and _ . + - / only.
+# The feed the updater asks for a newer version: fixed when configuring (a release pipeline names its
+# server), https, or plain http to this machine only. An administrator can point a copy elsewhere by
+# policy; the default lies in a domain reserved for examples, so a build that names none asks nobody.
+set(TORQUENIX_UPDATE_FEED_URL "https://updates.torquenix.example/windows-x64/update.json" CACHE STRING
+    "The URL of the signed update feed that the program checks")
+if(NOT TORQUENIX_UPDATE_FEED_URL MATCHES "^(https://[A-Za-z0-9.-]+|http://(127\\.0\\.0\\.1|localhost))(:[0-9]+)?(/[A-Za-z0-9._~:/?#!&*+,=%-]*)?$")
+  message(FATAL_ERROR "TORQUENIX_UPDATE_FEED_URL = \"${TORQUENIX_UPDATE_FEED_URL}\" is not an https URL (or http to "
+                      "127.0.0.1 or localhost) of letters, digits and . _ ~ : / ? # ! & * + , = % - only")
+endif()
+
+# One row per name: NAME|value, NAME|value|wide for a name that C++ passes to the wide Windows API, or
+# NAME|value|url for a URL. NAME becomes kCamelCase in C++ (SINGLE_INSTANCE_MUTEX_NAME:
+# kSingleInstanceMutexName) and stays NAME in NSIS, Python and the shell. Values are plain: letters,
+# digits and _ . + - / only; a URL may also hold ~ : ? # ! & * , = % (never a quote, a backslash, a
+# blank, $, @ or ;, which one of the languages or this file's own writing would read otherwise). The
+# setup program needs no URL: NSIS gets none.
 set(TORQUENIX_SHARED_NAMES
   # The named mutex that the first copy of TORQUENIX.exe owns while it runs. The setup program and the
   # uninstaller of every version look for it, so it outlives any one version.
@@ -47,6 +60,20 @@ set(TORQUENIX_SHARED_NAMES
   # uninstaller of every version removes it by this name.
   "CERTIFICATE_PROG_ID|TORQUENIX.Certificado"
   "THIRD_PARTY_NOTICES_FILE_NAME|${TORQUENIX_THIRD_PARTY_NOTICES_FILE_NAME}"
+  # The updater's feed: the platform that a feed names (one feed per platform), the payload type of its
+  # signature envelope, and the URL it is fetched from by default. The publishing tool writes the first
+  # two, the program checks them.
+  "UPDATE_PLATFORM|windows-x64"
+  "UPDATE_PAYLOAD_TYPE|application/vnd.torquenix.update+json"
+  "UPDATE_FEED_URL|${TORQUENIX_UPDATE_FEED_URL}|url"
+  # The method channel on which the application learns of updates and asks for them: the status
+  # ("state"), a check at once, installing a ready update and starting again, and the status sent on
+  # each change. Facts of the world outside: the application's Dart code uses them.
+  "UPDATE_CHANNEL_NAME|torquenix/update"
+  "UPDATE_STATE_METHOD|state"
+  "UPDATE_CHECK_NOW_METHOD|checkNow"
+  "INSTALL_AND_RESTART_METHOD|installAndRestart"
+  "UPDATE_STATE_CHANGED_METHOD|stateChanged"
 )
 
 # torquenix_write_shared_names(<folder>): writes into <folder>
@@ -76,7 +103,16 @@ function(torquenix_write_shared_names folder)
     list(GET fields 0 name)
     list(GET fields 1 value)
     list(LENGTH fields field_count)
-    if(NOT name MATCHES "^[A-Z][A-Z0-9_]*$" OR NOT value MATCHES "^[A-Za-z0-9_.+/-]+$")
+    set(kind "")
+    if(field_count GREATER 2)
+      list(GET fields 2 kind)
+    endif()
+    if(kind STREQUAL "url")
+      set(value_pattern "^[a-z]+://[A-Za-z0-9._~:/?#!&*+,=%-]+$")
+    else()
+      set(value_pattern "^[A-Za-z0-9_.+/-]+$")
+    endif()
+    if(NOT name MATCHES "^[A-Z][A-Z0-9_]*$" OR NOT value MATCHES "${value_pattern}")
       message(FATAL_ERROR "cmake/SharedNames.cmake: ${name} = \"${value}\" is not a plain name and value")
     endif()
     string(APPEND python "${name} = \"${value}\"\n")
@@ -85,7 +121,9 @@ function(torquenix_write_shared_names folder)
     if(name MATCHES "^(PRODUCT_NAME|VERSION|VERSION_WITH_BUILD|FILE_VERSION)$")
       continue()
     endif()
-    string(APPEND nsis "!define ${name} \"${value}\"\n")
+    if(NOT kind STREQUAL "url")
+      string(APPEND nsis "!define ${name} \"${value}\"\n")
+    endif()
     # SINGLE_INSTANCE_MUTEX_NAME: kSingleInstanceMutexName.
     string(TOLOWER "${name}" lower)
     string(REPLACE "_" ";" words "${lower}")
@@ -96,7 +134,7 @@ function(torquenix_write_shared_names folder)
       string(TOUPPER "${first}" first)
       string(APPEND identifier "${first}${rest}")
     endforeach()
-    if(field_count GREATER 2)
+    if(kind STREQUAL "wide")
       string(APPEND cpp "inline constexpr wchar_t ${identifier}[] = L\"${value}\";\n")
     else()
       string(APPEND cpp "inline constexpr char ${identifier}[] = \"${value}\";\n")

@@ -46,6 +46,7 @@ VIFileVersion "${PRODUCT_VERSION}"
 
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
+!include "FileFunc.nsh"
 
 !define MUI_ABORTWARNING
 !define MUI_ICON "${GENERATED}/program.ico"
@@ -201,8 +202,75 @@ Function AddFileSize
   Pop $0
 FunctionEnd
 
+; The program's updater starts the setup as "/S /UPDATE" (and "/RESTART" when the program is to start
+; again) just before the program exits: the setup waits for the running copy to go instead of refusing.
+!define UPDATE_WAIT_STEPS 240
+!define UPDATE_WAIT_STEP_MS 250
+Var UpdateMode
+Var RestartMode
+
+Function ReadUpdateOptions
+  Push $0
+  Push $1
+  StrCpy $UpdateMode 0
+  StrCpy $RestartMode 0
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/UPDATE" $1
+  ${IfNot} ${Errors}
+    StrCpy $UpdateMode 1
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $0 "/RESTART" $1
+  ${IfNot} ${Errors}
+    StrCpy $RestartMode 1
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Up to 60 seconds (UPDATE_WAIT_STEPS of UPDATE_WAIT_STEP_MS) for the single-instance mutex to go; then
+; WaitUntilProgramClosed decides as for any other start.
+Function WaitForRunningCopyToExit
+  Push $0
+  Push $1
+  Push $2
+  StrCpy $2 0
+  ${Do}
+    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${SINGLE_INSTANCE_MUTEX_NAME}") p .r0 ?e'
+    Pop $1
+    ${If} $0 P= 0
+    ${AndIf} $1 <> ${ERROR_ACCESS_DENIED}
+      ${Break}
+    ${EndIf}
+    ${If} $0 P<> 0
+      System::Call 'kernel32::CloseHandle(p r0)'
+    ${EndIf}
+    IntOp $2 $2 + 1
+    ${If} $2 >= ${UPDATE_WAIT_STEPS}
+      ${Break}
+    ${EndIf}
+    Sleep ${UPDATE_WAIT_STEP_MS}
+  ${Loop}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 Function .onInit
+  Call ReadUpdateOptions
+  ${If} $UpdateMode = 1
+    Call WaitForRunningCopyToExit
+  ${EndIf}
   Call WaitUntilProgramClosed
+FunctionEnd
+
+; An update asked to start the program again once it is installed.
+Function .onInstSuccess
+  ${If} $UpdateMode = 1
+  ${AndIf} $RestartMode = 1
+    Call StartProgram
+  ${EndIf}
 FunctionEnd
 
 Function StartProgram

@@ -7,11 +7,13 @@
 #include "start_forwarding.h"
 #include "support_events.h"
 
-FlutterWindow::FlutterWindow(const flutter::ProjectDescription& project) : project_(project) {}
+FlutterWindow::FlutterWindow(const flutter::ProjectDescription& project, torquenix::update::Updater* updater)
+    : project_(project), updater_(updater) {}
 
 FlutterWindow::~FlutterWindow() {
-  // The channel lets go of the engine's messenger before the engine goes.
+  // The channels let go of the engine's messenger before the engine goes.
   forwarded_starts_.Detach();
+  update_channel_.reset();
   view_controller_.reset();
 }
 
@@ -31,11 +33,20 @@ bool FlutterWindow::HandleCreated() {
   // Before the view becomes the content, so that no frame is shown without the plugins.
   RegisterAppPlugins(*view_controller_->engine());
   forwarded_starts_.Attach(view_controller_->engine()->messenger());
+  if (updater_ != nullptr) {
+    update_channel_ = std::make_unique<torquenix::update::UpdateChannel>(*updater_, [this] { CloseUnasked(); });
+    update_channel_->Attach(view_controller_->engine()->messenger());
+  }
   AttachContent(view_controller_->view()->GetNativeWindow());
   // The window stays hidden until there is something to show in it.
   view_controller_->engine()->SetNextFrameCallback([this] {
     ShowAsPlaced();
     LogFirstFrame();
+    // After the first frame, so that the updater adds nothing to the start; its work runs on a
+    // thread of its own.
+    if (updater_ != nullptr) {
+      updater_->Start();
+    }
   });
   view_controller_->ForceRedraw();
   return true;
@@ -72,9 +83,20 @@ LRESULT FlutterWindow::TakeCopyData(LPARAM lparam) {
   return TRUE;
 }
 
+std::optional<std::string> FlutterWindow::ReadyUpdateVersion() const {
+  return updater_ != nullptr ? updater_->ReadyVersion() : std::nullopt;
+}
+
+void FlutterWindow::HandleUpdateAccepted() {
+  if (updater_ != nullptr) {
+    updater_->InstallAtExit(false);
+  }
+}
+
 void FlutterWindow::HandleDestroyed() {
   // Before the engine, and its messenger with it, goes.
   forwarded_starts_.Detach();
+  update_channel_.reset();
   view_controller_.reset();
   Win32Window::HandleDestroyed();
 }

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "forwarded_start_channel.h"
+#include "update_channel.h"
+#include "updater.h"
 #include "win32_window.h"
 
 // The host window with the Flutter engine's view as its content. Once the native window exists it
@@ -16,7 +18,9 @@
 // before the window's own handling.
 class FlutterWindow : public Win32Window {
  public:
-  explicit FlutterWindow(const flutter::ProjectDescription& project);
+  // With |updater| (which must outlive the window), the window serves the update channel, starts the
+  // updater after the first frame and lets it answer the close question.
+  explicit FlutterWindow(const flutter::ProjectDescription& project, torquenix::update::Updater* updater = nullptr);
   // The forwarded-start channel lets go of the engine's messenger, then the view controller goes (the
   // view and the engine with it), then the project, then the base.
   ~FlutterWindow() override;
@@ -25,6 +29,8 @@ class FlutterWindow : public Win32Window {
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
   bool HandleCreated() override;
   void HandleDestroyed() override;
+  std::optional<std::string> ReadyUpdateVersion() const override;
+  void HandleUpdateAccepted() override;
 
  private:
   // WM_COPYDATA from a later start: the start goes to the application, or waits for it.
@@ -33,6 +39,9 @@ class FlutterWindow : public Win32Window {
   flutter::ProjectDescription project_;
   // Second starts for the application, kept from the window's creation on.
   ForwardedStartChannel forwarded_starts_;
+  torquenix::update::Updater* updater_;
+  // The update channel while the engine runs; none without an updater.
+  std::unique_ptr<torquenix::update::UpdateChannel> update_channel_;
   // Released with reset(), which empties the pointer before it destroys the controller: destroying the
   // view sends this window messages, and they must find no controller rather than one half destroyed.
   std::unique_ptr<flutter::FlutterViewController> view_controller_;

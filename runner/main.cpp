@@ -1,9 +1,12 @@
+#include <base_win/utf.h>
 #include <base_win/win32_owners.h>
 #include <flutter/project_description.h>
+#include <keys/update_keys.h>
 #include <torquenix/shared_names.h>
 #include <torquenix/version.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -15,8 +18,10 @@
 #include "start_forwarding.h"
 #include "start_failure.h"
 #include "support_events.h"
+#include "support_folder.h"
 #include "support_setup.h"
 #include "text_conversion.h"
+#include "updater.h"
 #include "window_geometry.h"
 
 namespace {
@@ -45,6 +50,20 @@ void ReportOpenFailure(const Win32Window& window, const flutter::ProjectDescript
   } else {
     ReportStartFailure(StartFailure::kEngine, ERROR_SUCCESS, L"", kProductName);
   }
+}
+
+// The updater of this build: its version, the feed and keys compiled in, the user's updates folder.
+torquenix::update::UpdaterSettings UpdaterSettingsOfThisBuild() {
+  torquenix::update::UpdaterSettings settings;
+  settings.running = torquenix::update::FileVersion::Parse(TORQUENIX_FILE_VERSION).value_or(torquenix::update::FileVersion{});
+  settings.feed_url = Utf16FromUtf8Replacing(kUpdateFeedUrl);
+  const auto keys = torquenix::update::CompiledInUpdateKeys();
+  settings.keys.assign(keys.begin(), keys.end());
+  if (const std::optional<std::filesystem::path> folder = ProductDataFolder(kProductName)) {
+    settings.updates_folder = *folder / L"updates";
+  }
+  settings.user_agent = L"" TORQUENIX_PRODUCT_NAME L"/" TORQUENIX_FILE_VERSION;
+  return settings;
 }
 
 // Runs the thread's message loop until the quit message.
@@ -86,9 +105,13 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
 
   const std::string title = std::string(TORQUENIX_PRODUCT_NAME) + " " + TORQUENIX_VERSION;
 
+  // Declared before the window, which uses it: it goes after the window, and its last step (starting
+  // a setup the user agreed to) comes once the window is gone.
+  torquenix::update::Updater updater(UpdaterSettingsOfThisBuild());
+
   // The window, its engine, the view and the plugins; the window shows itself at the engine's first
   // frame.
-  FlutterWindow window(project);
+  FlutterWindow window(project, &updater);
   if (!window.OpenHostWindow(WideFromNarrow(title), kWindowOrigin, kWindowSize, kMinimumWindowSize)) {
     ReportOpenFailure(window, project);
     return Exit(1);
@@ -96,5 +119,6 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   window.SetQuitWhenClosed(true);
 
   RunMessageLoop();
+  updater.FinishAtExit();
   return Exit(0);
 }

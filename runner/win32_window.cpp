@@ -96,7 +96,12 @@ void Win32Window::SetQuitWhenClosed(bool quit_when_closed) { quit_when_closed_ =
 LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   // Answered here, before any subclass or the engine, so that no one can close without asking.
   if (message == WM_CLOSE) {
-    if (UserConfirmsClose(window)) {
+    auto* const self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    const std::optional<std::string> update = self != nullptr ? self->ReadyUpdateVersion() : std::nullopt;
+    if (UserConfirmsClose(window, update)) {
+      if (self != nullptr && update) {
+        self->HandleUpdateAccepted();
+      }
       // For the next start; a placement that cannot be stored does not keep the window open.
       RememberPlacement(window);
       DestroyWindow(window);
@@ -178,6 +183,13 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
 }
 
 bool Win32Window::HandleCreated() { return true; }
+
+void Win32Window::CloseUnasked() {
+  if (native_window_ != nullptr) {
+    RememberPlacement(native_window_);
+    DestroyWindow(native_window_);
+  }
+}
 
 void Win32Window::HandleDestroyed() {}
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "window_geometry.h"
@@ -48,6 +49,14 @@ class Win32Window {
 
   // The window is going away; called at the start of every Teardown.
   virtual void HandleDestroyed();
+
+  // The version of a downloaded update that closing installs, for the close question; none by default.
+  virtual std::optional<std::string> ReadyUpdateVersion() const { return std::nullopt; }
+  // The user answered Yes to a close question that announced that update.
+  virtual void HandleUpdateAccepted() {}
+
+  // Closes the window as a Yes to the close question does, without asking.
+  void CloseUnasked();
 
   // Shows the window in its normal state; true when it was visible before.
   bool ShowNormal();

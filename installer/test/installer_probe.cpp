@@ -16,6 +16,12 @@
 //     exit code, null when it did not end in time (it is then terminated). With BUTTON (a dialog
 //     control id such as 2, IDCANCEL), it also waits for the program's first message box, reads its
 //     texts and answers it as a click on that button would.
+//   installer_probe close OUT.json BUTTON
+//     asks the running program's window to close (WM_CLOSE, as the title bar's button does), reads the
+//     texts of the question it shows, answers it with BUTTON (6, IDYES) and, for Yes, waits for the
+//     process to end: its exit code and the milliseconds from the answer to its end;
+//   installer_probe answers OUT.json
+//     whether the running program's window answers a message within a second, and how fast.
 //
 // Exit code 0 when OUT.json was written, 1 otherwise.
 
@@ -361,6 +367,44 @@ ordered_json StaticTexts(HWND box) {
   return texts;
 }
 
+int Close(const std::wstring& out, int button) {
+  ordered_json result = {{"box", nullptr}, {"exitCode", nullptr}, {"exitMs", nullptr}};
+  DWORD owner = 0;
+  const HWND window = ProgramWindow(0);
+  if (window) GetWindowThreadProcessId(window, &owner);
+  const UniqueKernelHandle process(owner ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner)
+                                         : nullptr);
+  if (!window || !process) return WriteJson(out, result) ? 0 : 1;
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  for (DWORD waited = 0; waited < kStartTimeoutMs; waited += kPollMs) {
+    if (const HWND box = DialogBoxOf(owner)) {
+      result["box"] = {{"title", Utf8(WindowText(box))}, {"texts", StaticTexts(box)}};
+      const ULONGLONG answered = GetTickCount64();
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+      if (button == IDYES && WaitForSingleObject(process.get(), kRunTimeoutMs) == WAIT_OBJECT_0) {
+        result["exitMs"] = GetTickCount64() - answered;
+        DWORD code = 0;
+        if (GetExitCodeProcess(process.get(), &code)) result["exitCode"] = code;
+      }
+      break;
+    }
+    Sleep(kPollMs);
+  }
+  return WriteJson(out, result) ? 0 : 1;
+}
+
+int Answers(const std::wstring& out) {
+  ordered_json result = {{"answered", false}, {"ms", nullptr}};
+  if (const HWND window = ProgramWindow(0)) {
+    const ULONGLONG asked = GetTickCount64();
+    DWORD_PTR ignored = 0;
+    if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored)) {
+      result = {{"answered", true}, {"ms", GetTickCount64() - asked}};
+    }
+  }
+  return WriteJson(out, result) ? 0 : 1;
+}
+
 int Run(const std::wstring& out, const std::wstring& program, const std::wstring& tail, std::optional<int> button) {
   std::wstring command_line = L"\"" + program + L"\"";
   if (!tail.empty()) command_line += L" " + tail;
@@ -418,6 +462,10 @@ int wmain(int argc, wchar_t** argv) {
     code = Keys(arguments[1], std::vector<std::wstring>(arguments.begin() + 2, arguments.end()));
   } else if (arguments.size() == 2 && arguments[0] == L"stop") {
     code = Stop(arguments[1]);
+  } else if (arguments.size() == 3 && arguments[0] == L"close") {
+    code = Close(arguments[1], _wtoi(arguments[2].c_str()));
+  } else if (arguments.size() == 2 && arguments[0] == L"answers") {
+    code = Answers(arguments[1]);
   } else if (arguments.size() >= 3 && arguments[0] == L"run") {
     code = Run(arguments[1], arguments[2], arguments.size() >= 4 ? arguments[3] : std::wstring(),
                arguments.size() >= 5 ? std::optional<int>(_wtoi(arguments[4].c_str())) : std::nullopt);
@@ -426,7 +474,9 @@ int wmain(int argc, wchar_t** argv) {
                      L"       installer_probe start-shortcut OUT.json LINK.lnk [REPORT] [--keep-running]\n"
                      L"       installer_probe keys OUT.json SUBKEY...\n"
                      L"       installer_probe stop OUT.json\n"
-                     L"       installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]\n");
+                     L"       installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]\n"
+                     L"       installer_probe close OUT.json BUTTON\n"
+                     L"       installer_probe answers OUT.json\n");
   }
   return code;
 }

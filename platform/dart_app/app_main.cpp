@@ -12,7 +12,10 @@
 //   STANDIN_CONSUME_MESSAGES                    top-level window messages the engine is to consume
 //                                               (answering 0), as numbers separated by commas, e.g.
 //                                               "0x0005,0x001D";
-//   STANDIN_CRASH                               a failure after the page is shown (crash_on_demand.h).
+//   STANDIN_CRASH                               a failure after the page is shown (crash_on_demand.h);
+//   STANDIN_UPDATE_CHECK=now                    a check for updates ("checkNow") as it starts;
+//   STANDIN_UPDATE_INSTALL=now                  "installAndRestart" once an update is ready.
+// The update state it last got is on its page and in the report under "update".
 
 #include <flutter_standin_app.h>
 
@@ -33,6 +36,7 @@
 #include "forwarded_starts.h"
 #include "listen_gate.h"
 #include "report.h"
+#include "update_view.h"
 
 namespace {
 
@@ -75,6 +79,8 @@ struct ApplicationState {
   CertificateOutcome certificate;
   std::vector<ForwardedStartSeen> forwarded;
   std::optional<std::string> report_path;
+  // The desktop program's last update state map; none before it answered.
+  std::optional<nlohmann::ordered_json> update;
 };
 
 // Lives as long as the library: the engine calls back into it for forwarded starts.
@@ -91,6 +97,15 @@ void ShowPage() {
       "Plugins registrados: " + std::to_string(state.registrar_keys.size()),
   };
   const size_t first_shown = state.forwarded.size() > kShownForwardedStarts ? state.forwarded.size() - kShownForwardedStarts : 0;
+  if (state.update) {
+    std::string line = "Atualização: " + state.update->value("state", "?");
+    if (state.update->contains("version")) line += " " + state.update->value("version", "");
+    if (state.update->contains("received") && state.update->contains("total")) {
+      line += " (" + std::to_string(state.update->value("received", int64_t{0})) + " de " +
+              std::to_string(state.update->value("total", int64_t{0})) + " bytes)";
+    }
+    lines.push_back(line);
+  }
   for (size_t index = first_shown; index < state.forwarded.size(); ++index) {
     lines.push_back("Aberto de novo com: " + ListText(state.forwarded[index].arguments));
   }
@@ -115,6 +130,7 @@ void WriteApplicationReport() {
       {"registrars", state.registrar_keys},
       {"certificate", state.certificate.reply},
       {"forwarded", forwarded},
+      {"update", state.update ? *state.update : nlohmann::ordered_json(nullptr)},
   };
   WriteReport(*state.report_path, report);
 }
@@ -163,6 +179,12 @@ extern "C" __declspec(dllexport) void FlutterStandinAppMain(const FlutterStandin
   WriteApplicationReport();
   CrashLaterIfAsked();
   WhenAllowedToListen([] { ListenForForwardedStarts(*state.services, TakeForwardedStart); });
+  WatchUpdates(*services, EnvironmentVariable(L"STANDIN_UPDATE_CHECK") == "now",
+               EnvironmentVariable(L"STANDIN_UPDATE_INSTALL") == "now", [](const nlohmann::ordered_json& update) {
+                 state.update = update;
+                 ShowPage();
+                 WriteApplicationReport();
+               });
 }
 
 static_assert(std::is_same_v<decltype(&FlutterStandinAppMain), FlutterStandinAppEntry>,

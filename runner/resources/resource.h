@@ -7,6 +7,8 @@
 /* The close confirmation's question and caption, in the string table. */
 #define IDS_CLOSE_QUESTION 1000
 #define IDS_CLOSE_CAPTION 1001
+/* The question's second line when a downloaded update is installed at the close; %1 is its version. */
+#define IDS_CLOSE_UPDATE_READY 1002
 
 /* What the first copy tells the user when it cannot start (runner/support/start_failure.h). */
 #define IDS_START_FAILURE_SINGLE_INSTANCE 1010

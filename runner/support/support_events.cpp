@@ -41,4 +41,37 @@ void LogStartFailure(std::string_view step, DWORD error) {
   LogEvent(line);
 }
 
+void LogUpdatesDisabled() { LogEvent("updates: turned off by the administrator's policy (DisableUpdates)"); }
+
+void LogUpdatePolicyIgnored(std::string_view value_and_why) {
+  LogEvent("updates: policy value ignored: " + std::string(value_and_why));
+}
+
+void LogUpdateCheck(std::string_view url) { LogEvent("update check: " + std::string(url)); }
+
+void LogUpdateCheckFailed(std::string_view why) { LogEvent("update check failed: " + std::string(why)); }
+
+void LogUpdateFeedRefused(std::string_view check) { LogEvent("update feed refused: " + std::string(check)); }
+
+void LogUpdateFeedOffer(std::uint64_t sequence, std::string_view build, std::string_view decision) {
+  LogEvent("update feed accepted: sequence " + std::to_string(sequence) + ", build " + std::string(build) + ": " +
+           std::string(decision));
+}
+
+void LogUpdateDownload(std::string_view build, std::string_view step) {
+  LogEvent("update download of " + std::string(build) + ": " + std::string(step));
+}
+
+void LogUpdateSetupStarted(std::string_view build, std::string_view arguments) {
+  LogEvent("update setup of " + std::string(build) + " started with " + std::string(arguments));
+}
+
+void LogUpdateSetupNotStarted(std::string_view build, std::string_view why) {
+  LogEvent("update setup of " + std::string(build) + " not started: " + std::string(why));
+}
+
+void LogUpdateSetupOutcome(std::string_view build, std::string_view outcome) {
+  LogEvent("update setup of " + std::string(build) + ": " + std::string(outcome));
+}
+
 void LogExit(int exit_code) { LogEvent("exit code " + std::to_string(exit_code)); }

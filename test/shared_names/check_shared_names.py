@@ -2,7 +2,9 @@
 """Checks the names and the version that the build writes from cmake/SharedNames.cmake for every
 language that uses them, against the values that the world outside the build knows them by.
 
-Usage: check_shared_names.py FOLDER    (the build's generated/shared_names)
+Usage: check_shared_names.py FOLDER FEED_URL
+    FOLDER: the build's generated/shared_names; FEED_URL: the update feed's URL the build was configured
+    with (TORQUENIX_UPDATE_FEED_URL), which each language must spell the same.
 
 The expected values are written out here on purpose, not taken from cmake/SharedNames.cmake: a rename
 there must be a decision that this file records too, since older setups, other programs on the same
@@ -27,6 +29,13 @@ NAMES = {
     "TAKE_FORWARDED_STARTS_METHOD": "takeForwardedStarts",
     "CERTIFICATE_PROG_ID": "TORQUENIX.Certificado",
     "THIRD_PARTY_NOTICES_FILE_NAME": "THIRD-PARTY-NOTICES.txt",
+    "UPDATE_PLATFORM": "windows-x64",
+    "UPDATE_PAYLOAD_TYPE": "application/vnd.torquenix.update+json",
+    "UPDATE_CHANNEL_NAME": "torquenix/update",
+    "UPDATE_STATE_METHOD": "state",
+    "UPDATE_CHECK_NOW_METHOD": "checkNow",
+    "INSTALL_AND_RESTART_METHOD": "installAndRestart",
+    "UPDATE_STATE_CHANGED_METHOD": "stateChanged",
 }
 PRODUCT = {
     "PRODUCT_NAME": "TORQUENIX",
@@ -46,6 +55,13 @@ CPP_CONSTANTS = {
     "kTakeForwardedStartsMethod": ("char", "takeForwardedStarts"),
     "kCertificateProgId": ("char", "TORQUENIX.Certificado"),
     "kThirdPartyNoticesFileName": ("char", "THIRD-PARTY-NOTICES.txt"),
+    "kUpdatePlatform": ("char", "windows-x64"),
+    "kUpdatePayloadType": ("char", "application/vnd.torquenix.update+json"),
+    "kUpdateChannelName": ("char", "torquenix/update"),
+    "kUpdateStateMethod": ("char", "state"),
+    "kUpdateCheckNowMethod": ("char", "checkNow"),
+    "kInstallAndRestartMethod": ("char", "installAndRestart"),
+    "kUpdateStateChangedMethod": ("char", "stateChanged"),
 }
 # The resource compiler's header: plain #defines.
 VERSION_DEFINES = {
@@ -96,15 +112,19 @@ def shell_values(folder, names):
 
 
 def main(argv):
-    if len(argv) != 2:
-        sys.stderr.write("usage: check_shared_names.py FOLDER\n")
+    if len(argv) != 3:
+        sys.stderr.write("usage: check_shared_names.py FOLDER FEED_URL\n")
         return 2
     folder = pathlib.Path(argv[1])
-    everything = {**PRODUCT, **NAMES}
+    # The feed's URL is a build's choice, the same in every language but C++'s identifier; the setup
+    # program does not need it.
+    feed_url = argv[2]
+    everything = {**PRODUCT, **NAMES, "UPDATE_FEED_URL": feed_url}
+    cpp_expected = {**CPP_CONSTANTS, "kUpdateFeedUrl": ("char", feed_url)}
     # Each language's file as a whole, so that a missing, extra or differing name all show.
     languages = [
         ("Python: shared_names.py", python_values(folder), everything),
-        ("C++: torquenix/shared_names.h", cpp_constants(folder), CPP_CONSTANTS),
+        ("C++: torquenix/shared_names.h", cpp_constants(folder), cpp_expected),
         ("C++ and the resource compiler: torquenix/version.h", version_defines(folder), VERSION_DEFINES),
         # The setup program takes the product and version from the program file, so the header must not
         # define them again.

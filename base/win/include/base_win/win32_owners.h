@@ -3,6 +3,7 @@
 
 #include <objbase.h>
 #include <windows.h>
+#include <winhttp.h>
 
 #include <cstddef>
 #include <memory>
@@ -74,6 +75,14 @@ struct LocalMemoryFreer {
 template <typename T>
 using UniqueLocalMemory = std::unique_ptr<T, LocalMemoryFreer>;
 
+// Memory that a system function allocated with GlobalAlloc for its caller (the proxy settings of
+// WinHttpGetIEProxyConfigForCurrentUser).
+struct GlobalMemoryFreer {
+  void operator()(void* memory) const { GlobalFree(memory); }
+};
+template <typename T>
+using UniqueGlobalMemory = std::unique_ptr<T, GlobalMemoryFreer>;
+
 // Memory that a system function allocated with CoTaskMemAlloc for its caller (SHGetKnownFolderPath).
 struct CoTaskMemoryFreer {
   void operator()(void* memory) const { CoTaskMemFree(memory); }
@@ -86,6 +95,13 @@ struct RegistryKeyCloser {
   void operator()(HKEY key) const { RegCloseKey(key); }
 };
 using UniqueRegistryKey = std::unique_ptr<std::remove_pointer_t<HKEY>, RegistryKeyCloser>;
+
+// A WinHTTP session, connection or request (WinHttpOpen, WinHttpConnect, WinHttpOpenRequest). Needs
+// winhttp. Closing a request that a call on another thread is using ends that call on Windows.
+struct InternetHandleCloser {
+  void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
+};
+using UniqueInternetHandle = std::unique_ptr<void, InternetHandleCloser>;
 
 // A window that its creator destroys (not one that a Win32Window or its parent owns).
 struct WindowDestroyer {

@@ -1,0 +1,104 @@
+// Figures of the updater's work under Wine, not a test: the CPU time of one check (the feed fetched
+// from a server on 127.0.0.1 and verified against the compiled-in keys), and the time, CPU time and
+// peak memory of one setup download from it, through the program's own code (HttpClient, VerifyFeed,
+// DownloadSetup). update_benchmark.py starts the server, signs the feed and runs this.
+//
+//   update_benchmark FEED_URL FOLDER [REPETITIONS]
+//
+// Prints one line per figure: the median of the repetitions.
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/feed_verification.h"
+#include "http_get.h"
+#include "keys/update_keys.h"
+#include "setup_download.h"
+
+namespace {
+
+using namespace torquenix::update;
+
+double ThreadCpuMs() {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  const auto ticks = [](const FILETIME& time) {
+    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: update_benchmark FEED_URL FOLDER [REPETITIONS]\n");
+    return 2;
+  }
+  const std::wstring feed_url = argv[1];
+  const std::filesystem::path folder = argv[2];
+  const int repetitions = argc > 3 ? std::max(1, _wtoi(argv[3])) : 5;
+  HttpClient http(L"TORQUENIX-benchmark");
+  std::atomic<bool> stopping{false};
+  std::vector<double> check_cpu, check_wall, download_cpu, download_wall, download_peak_kib;
+  for (int repetition = 0; repetition < repetitions; ++repetition) {
+    const double cpu_before = ThreadCpuMs();
+    const auto wall_before = std::chrono::steady_clock::now();
+    std::string feed;
+    HttpLimits limits;
+    limits.max_total_bytes = kMaxFeedBytes;
+    const HttpResult fetched = http.Get(
+        feed_url, 0, limits, [&](std::uint64_t) { feed.clear(); return true; },
+        [&](std::span<const std::uint8_t> bytes) {
+          feed.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+          return true;
+        });
+    const FeedVerdict verdict = VerifyFeed(feed, CompiledInUpdateKeys(), FeedContext{std::time(nullptr), std::nullopt});
+    check_cpu.push_back(ThreadCpuMs() - cpu_before);
+    check_wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_before).count());
+    if (fetched.outcome != HttpOutcome::kComplete || verdict.check != FeedCheck::kAccepted) {
+      std::fprintf(stderr, "the check failed: %s, %s\n", HttpResultText(fetched).c_str(), FeedCheckName(verdict.check));
+      return 1;
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    PROCESS_MEMORY_COUNTERS before{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before));
+    // The peak is the process's: it is reset to the present working set before the download.
+    SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
+    GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before));
+    const double download_cpu_before = ThreadCpuMs();
+    const auto download_wall_before = std::chrono::steady_clock::now();
+    const SetupDownloadOutcome outcome =
+        DownloadSetup(http, *verdict.manifest, folder, stopping, [](std::uint64_t) {});
+    download_cpu.push_back(ThreadCpuMs() - download_cpu_before);
+    download_wall.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - download_wall_before).count());
+    PROCESS_MEMORY_COUNTERS after{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after));
+    download_peak_kib.push_back(static_cast<double>(after.PeakWorkingSetSize - before.WorkingSetSize) / 1024.0);
+    if (outcome != SetupDownloadOutcome::kReady) {
+      std::fprintf(stderr, "the download failed\n");
+      return 1;
+    }
+  }
+  std::printf("check (fetch and verify the feed): CPU %.2f ms, wall %.2f ms (median of %d)\n", Median(check_cpu),
+              Median(check_wall), repetitions);
+  std::printf("setup download: wall %.1f ms, CPU %.1f ms, peak working set above the start %.0f KiB (median of %d)\n",
+              Median(download_wall), Median(download_cpu), Median(download_peak_kib), repetitions);
+  return 0;
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/python3
+"""Runs update_benchmark.exe under Wine against a server on 127.0.0.1 serving a signed feed and a setup of
+3 MB (random bytes), and prints its figures. Not a test.
+
+    update_benchmark.py BUILD_WINDOWS_DIR [SIZE_BYTES]
+
+BUILD_WINDOWS_DIR is build/windows: its bin/update_benchmark.exe, its throwaway update key
+(signing/update-key.pem) and its shared_names.py are used; the Wine prefix is build/wine-prefix.
+"""
+
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parents[2] / "installer" / "test"))
+
+
+def main():
+    build = pathlib.Path(sys.argv[1]).resolve()
+    size = int(sys.argv[2]) if len(sys.argv) > 2 else 3 * 1024 * 1024
+    sys.path.insert(0, str(build / "generated" / "shared_names"))
+    from update_server import Route, Server
+    from update_test import Feeds
+    setup = os.urandom(size)
+    server = Server(lifetime_s=300, max_requests=100)
+    try:
+        feeds = Feeds(build / "signing" / "update-key.pem")
+        server.route("/setup.exe", Route(setup))
+        server.route("/feed.json", Route(feeds.envelope(Feeds.manifest(server.url("/setup.exe"), setup, "65535.0.0.0", 1))))
+        env = dict(os.environ, WINEPREFIX=str(build.parent / "wine-prefix"), WINEDEBUG="-all",
+                   WINEDLLOVERRIDES="winemenubuilder.exe=d")
+        for variable in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"):
+            env.pop(variable, None)
+        with tempfile.TemporaryDirectory() as folder:
+            windows_folder = "Z:" + folder.replace("/", "\\") + "\\updates"
+            result = subprocess.run(["wine", str(build / "bin" / "update_benchmark.exe"), server.url("/feed.json"),
+                                     windows_folder, "5"], env=env, timeout=600, capture_output=True, text=True)
+        print(result.stdout, end="")
+        print(result.stderr, end="", file=sys.stderr)
+        print("setup size: %d bytes" % size)
+        return result.returncode
+    finally:
+        server.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,114 @@
+#include "update_store.h"
+
+#include <base_win/utf.h>
+#include <base_win/win32_owners.h>
+#include <windows.h>
+
+#include <string>
+
+#include "registry_values.h"
+
+namespace torquenix::update {
+
+namespace {
+
+constexpr wchar_t kFailedAttemptsSubkey[] = L"FailedAttempts";
+// A build is "65535.65535.65535.65535" at most.
+constexpr std::size_t kMaxBuildChars = 23;
+
+UniqueRegistryKey OpenStore(const std::wstring& subkey, bool create) {
+  std::wstring path = kUpdateStoreKey;
+  if (!subkey.empty()) {
+    path += L"\\" + subkey;
+  }
+  HKEY key = nullptr;
+  const LSTATUS status =
+      create ? RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                               &key, nullptr)
+             : RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &key);
+  return UniqueRegistryKey(status == ERROR_SUCCESS ? key : nullptr);
+}
+
+bool WriteQword(const wchar_t* name, std::uint64_t value) {
+  const UniqueRegistryKey key = OpenStore(L"", true);
+  return key && RegSetValueExW(key.get(), name, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
+                    ERROR_SUCCESS;
+}
+
+std::optional<std::uint64_t> ReadQword(const wchar_t* name) {
+  const UniqueRegistryKey key = OpenStore(L"", false);
+  if (!key) {
+    return std::nullopt;
+  }
+  const auto value = ReadQwordValue(key.get(), name);
+  if (const auto* number = std::get_if<std::uint64_t>(&value)) {
+    return *number;
+  }
+  return std::nullopt;
+}
+
+std::wstring Wide(const std::string& text) { return Utf16FromUtf8(text).value_or(L""); }
+
+}  // namespace
+
+std::optional<std::uint64_t> UpdateStore::HighestSequence() const { return ReadQword(L"HighestSequence"); }
+
+bool UpdateStore::SetHighestSequence(std::uint64_t sequence) { return WriteQword(L"HighestSequence", sequence); }
+
+std::optional<std::int64_t> UpdateStore::LastCheck() const {
+  const std::optional<std::uint64_t> value = ReadQword(L"LastCheck");
+  if (!value || *value > static_cast<std::uint64_t>(INT64_MAX)) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(*value);
+}
+
+bool UpdateStore::SetLastCheck(std::int64_t unix_seconds) {
+  return WriteQword(L"LastCheck", static_cast<std::uint64_t>(unix_seconds));
+}
+
+std::optional<std::string> UpdateStore::SetupStarted() const {
+  const UniqueRegistryKey key = OpenStore(L"", false);
+  if (!key) {
+    return std::nullopt;
+  }
+  const auto value = ReadStringValue(key.get(), L"SetupStarted", kMaxBuildChars);
+  if (const auto* text = std::get_if<std::wstring>(&value)) {
+    return Utf8FromUtf16(*text);
+  }
+  return std::nullopt;
+}
+
+bool UpdateStore::SetSetupStarted(const std::string& build) {
+  const UniqueRegistryKey key = OpenStore(L"", true);
+  const std::wstring text = Wide(build);
+  return key && RegSetValueExW(key.get(), L"SetupStarted", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                               static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+void UpdateStore::ClearSetupStarted() {
+  if (const UniqueRegistryKey key = OpenStore(L"", true)) {
+    RegDeleteValueW(key.get(), L"SetupStarted");
+  }
+}
+
+int UpdateStore::FailedAttempts(const std::string& build) const {
+  const UniqueRegistryKey key = OpenStore(kFailedAttemptsSubkey, false);
+  if (!key) {
+    return 0;
+  }
+  const auto value = ReadDwordValue(key.get(), Wide(build).c_str());
+  if (const auto* count = std::get_if<DWORD>(&value)) {
+    return *count > 1000 ? 1000 : static_cast<int>(*count);
+  }
+  return 0;
+}
+
+bool UpdateStore::SetFailedAttempts(const std::string& build, int attempts) {
+  const UniqueRegistryKey key = OpenStore(kFailedAttemptsSubkey, true);
+  const DWORD value = static_cast<DWORD>(attempts);
+  return key && RegSetValueExW(key.get(), Wide(build).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                               sizeof(value)) == ERROR_SUCCESS;
+}
+
+}  // namespace torquenix::update

@@ -1,0 +1,39 @@
+#ifndef UPDATER_WINDOWS_UPDATE_STORE_H_
+#define UPDATER_WINDOWS_UPDATE_STORE_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace torquenix::update {
+
+// What the updater remembers for the user, under HKCU\<kUpdateStoreKey>:
+//   HighestSequence (REG_QWORD)  the highest feed sequence accepted: a lower one later is a rollback;
+//   LastCheck (REG_QWORD)        when the last check succeeded, Unix seconds (the schedule's start);
+//   SetupStarted (REG_SZ)        the build whose setup was started at the last exit, until the next start
+//                                has seen whether it was installed;
+//   FailedAttempts\<build> (REG_DWORD)  setups of that build that were started and left the old build
+//                                installed.
+// The user can write here, so every value is read as hostile: a value of another type counts as none.
+// A value that cannot be written leaves the updater working on what it knows (logged by the caller).
+inline constexpr wchar_t kUpdateStoreKey[] = L"Software\\TORQUENIX\\Update";
+
+class UpdateStore {
+ public:
+  std::optional<std::uint64_t> HighestSequence() const;
+  bool SetHighestSequence(std::uint64_t sequence);
+
+  std::optional<std::int64_t> LastCheck() const;
+  bool SetLastCheck(std::int64_t unix_seconds);
+
+  std::optional<std::string> SetupStarted() const;
+  bool SetSetupStarted(const std::string& build);
+  void ClearSetupStarted();
+
+  int FailedAttempts(const std::string& build) const;
+  bool SetFailedAttempts(const std::string& build, int attempts);
+};
+
+}  // namespace torquenix::update
+
+#endif  // UPDATER_WINDOWS_UPDATE_STORE_H_

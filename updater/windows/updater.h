@@ -1,0 +1,86 @@
+#ifndef UPDATER_WINDOWS_UPDATER_H_
+#define UPDATER_WINDOWS_UPDATER_H_
+
+#include <base_win/win32_owners.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/file_version.h"
+#include "core/trusted_key.h"
+#include "core/update_status.h"
+
+namespace torquenix::update {
+
+struct UpdaterSettings {
+  // The build of the running program.
+  FileVersion running;
+  // The feed's address built in; the policy's FeedUrl takes its place.
+  std::wstring feed_url;
+  std::vector<TrustedKey> keys;
+  // %LOCALAPPDATA%\TORQUENIX\updates; none when there is no such folder (nothing is downloaded).
+  std::optional<std::filesystem::path> updates_folder;
+  std::wstring user_agent;
+};
+
+// How long closing the program waits for the updater's thread, at most.
+inline constexpr std::uint32_t kUpdaterStopWaitMs = 1000;
+
+// The updater of a running program: checks the feed on a thread of its own on the schedule (and when
+// asked), downloads an offered setup into the updates folder, and starts it once the program's window
+// is gone when the user agreed to it. Every step is a line of the support log.
+//
+// Called from the window's thread; the listener is called on the updater's thread.
+class Updater {
+ public:
+  explicit Updater(UpdaterSettings settings);
+  // Stops the thread as FinishAtExit does, if it has not been done.
+  ~Updater();
+  Updater(const Updater&) = delete;
+  Updater& operator=(const Updater&) = delete;
+
+  // After the first frame: reads the administrator's policy, counts a setup started at the last exit
+  // that left this build installed as a failed attempt, and starts the thread (none when updates are
+  // turned off). Once.
+  void Start();
+
+  // Called on the updater's thread after each change of Status().
+  void SetListener(std::function<void()> listener);
+
+  UpdateStatus Status() const;
+  // The version ("19.1.2") of a verified setup waiting to be installed at close; none otherwise.
+  std::optional<std::string> ReadyVersion() const;
+
+  // A check at once (before Start: as soon as the thread runs), unless one is running; the schedule
+  // goes on. Nothing when turned off.
+  void CheckNow();
+
+  // The user agreed to install the ready setup at close (|restart|: and to start the program again).
+  void InstallAtExit(bool restart);
+
+  // Once the window is gone: stops the thread (waiting at most kUpdaterStopWaitMs; a thread still
+  // busy then is left to end with the process, its part file resumable), then starts the setup when
+  // InstallAtExit was called and a verified setup is ready.
+  void FinishAtExit();
+
+ private:
+  struct Shared;
+  void CountEarlierSetup();
+  void Stop();
+
+  std::shared_ptr<Shared> shared_;
+  // The started setup, open without write or delete sharing until the process ends.
+  UniqueFileHandle held_setup_;
+  bool started_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace torquenix::update
+
+#endif  // UPDATER_WINDOWS_UPDATER_H_
