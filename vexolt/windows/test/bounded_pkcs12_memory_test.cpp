@@ -71,7 +71,7 @@ TEST(BoundedPkcs12MemoryTest, RunningOutOfMemoryNeverLosesACertificate) {
   bool completed_without_failure = false;
   for (long failing = 0; failing < 100'000 && !completed_without_failure; ++failing) {
     SCOPED_TRACE(failing);
-    ElementBudget elements;
+    RequestBudget elements;
     allocations_until_failure = failing;
     std::variant<Pkcs12Contents, Pkcs12Failure> opened = OpenPkcs12(bundle.get(), "secret", elements);
     completed_without_failure = allocations_until_failure >= 0;

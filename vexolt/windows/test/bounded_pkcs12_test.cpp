@@ -103,7 +103,7 @@ Pkcs12Ptr MakeBundle(const Layout& layout) {
 }
 
 void ExpectSameAsPkcs12Parse(PKCS12* bundle, const char* password) {
-  ElementBudget elements;
+  RequestBudget elements;
   EVP_PKEY* key = nullptr;
   X509* certificate = nullptr;
   STACK_OF(X509)* extra = nullptr;
@@ -212,7 +212,7 @@ TEST(BoundedPkcs12Test, GivesWhatPkcs12ParseGivesForEveryKindOfKey) {
       ExpectSameAsPkcs12Parse(bundle.get(), password);
     }
     // The bundle opens: the comparison above is between two readers that found the key.
-    ElementBudget elements;
+    RequestBudget elements;
     const auto opened = OpenPkcs12(bundle.get(), "secret", elements);
     ASSERT_TRUE(std::holds_alternative<Pkcs12Contents>(opened));
     EXPECT_TRUE(std::get<Pkcs12Contents>(opened).certificate);
