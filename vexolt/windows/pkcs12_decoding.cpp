@@ -8,6 +8,7 @@
 
 #include "asn1_element_count.h"
 #include "asn1_shape.h"
+#include "work_weights.h"
 
 namespace vexolt {
 namespace {
@@ -91,6 +92,9 @@ std::variant<Pkcs12Ptr, Pkcs12Failure> DecodePkcs12(std::span<const std::uint8_t
     return Pkcs12Failure::kTooLarge;
   }
   const long length = static_cast<long>(bytes.size());
+  if (!budget.work.ChargeThousandths(length * kBundleByte)) {
+    return Pkcs12Failure::kTooLarge;
+  }
   // Decoded here as a shape, and again by d2i_PKCS12.
   if (!ChargeDecoding(budget, bytes.data(), length, 2)) {
     return Pkcs12Failure::kTooManyItems;

@@ -9,7 +9,9 @@
 // - arithmetic on a key's numbers while it is decoded (a DSA or Diffie-Hellman public value, an
 //   elliptic-curve public key from its private one, a compressed point's square root): a count of
 //   modular operations priced by the size of the modulus (key_work.h counts them);
-// - decoding: each pass of OpenSSL's decoder (or encoder) over an element.
+// - decoding: each pass of OpenSSL's decoder (or encoder) over an element;
+// - the bundle's bytes, which the request copies whole several times (the scratch file, the decoder's
+//   copies of each part, the PEM texts of what it holds, the reply), each copy into fresh memory.
 //
 // The weights are measured on the development machine by vexolt_work_weights (test/benchmark/), which
 // prints each one beside the table's; its runs are kept in work_weights.txt beside this file, and the
@@ -46,6 +48,12 @@ inline constexpr std::int64_t kExponentBit = 260;
 // One element in one pass of OpenSSL's decoder or encoder (its template walk, an allocation, and the
 // canonical form of a name entry).
 inline constexpr std::int64_t kElementPass = 2'646;
+
+// One byte of the bundle, charged before it is decoded. Measured by vexolt_hostile_benchmark rather
+// than vexolt_work_weights, as it is the whole request's: the CPU of a bundle whose leaf holds one
+// extension of 4,000,000 bytes (a single element, so that only its bytes cost), at the reference
+// bundle's CPU per unit, per byte (work_weights.txt).
+inline constexpr std::int64_t kBundleByte = 270;
 
 }  // namespace vexolt
 

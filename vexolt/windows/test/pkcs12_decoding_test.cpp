@@ -27,8 +27,8 @@ std::vector<unsigned char> FromHex(const std::string& hex) {
 }
 
 std::variant<Pkcs12Ptr, Pkcs12Failure> Decode(const std::vector<unsigned char>& bytes) {
-  RequestBudget elements;
-  return DecodePkcs12(bytes, elements);
+  RequestBudget budget;
+  return DecodePkcs12(bytes, budget);
 }
 
 bool OpenSslDecodes(const std::vector<unsigned char>& bytes) {

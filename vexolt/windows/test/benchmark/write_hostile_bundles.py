@@ -17,7 +17,7 @@ which opens. Then what an attacker can write:
 - work-*-alone, work-*-on-budget: the other kinds of work priced (hostile_bundles.budget_bundles():
   public values, compressed points, decoding passes, 3DES), alone and on top of derivations that leave
   120,000 units of the budget.
-- memory-*: the largest success (a leaf with 3.5 MB of extensions and 37,000 name entries) and a
+- memory-*: the largest successes (leaves of 4 MB: extensions and up to 37,000 name entries) and a
   password of 16 MiB.
 
 Everything is made here with Python (hashlib, python3-cryptography); nothing asks the plugin.
@@ -136,21 +136,34 @@ def refused_bundles():
     }
 
 
-def memory_bundles():
-    """A leaf that opens with 3.5 MB of extensions and 37,000 (empty) name entries, its key beside it."""
+def large_leaf(subject_entries, issuer_entries, extensions, extension_bytes):
+    """A bundle whose leaf (with its key beside it) has as many empty name entries in its subject and
+    its issuer, and |extensions| of |extension_bytes| each."""
     algorithm = der.sequence(der.oid("1.2.840.113549.1.1.11"), der.tlv(0x05, b""))
     entry = der.tlv(0x31, der.sequence(der.oid(der.COMMON_NAME), der.tlv(der.UTF8_STRING, b"")))
-    subject = der.tlv(0x30, entry * 37_000)
-    extension = der.sequence(der.oid("1.3.6.1.4.1.55555.4"), der.tlv(0x04, os.urandom(3_500_000)))
+    extension_list = b"".join(der.sequence(der.oid("1.3.6.1.4.1.55555.4.%d" % index),
+                                           der.tlv(0x04, os.urandom(extension_bytes)))
+                              for index in range(extensions))
     public_key = Parts.key.public_key().public_bytes(serialization.Encoding.DER,
                                                      serialization.PublicFormat.SubjectPublicKeyInfo)
     validity = der.sequence(der.tlv(der.UTC_TIME, b"240101000000Z"), der.tlv(der.UTC_TIME, b"491231235959Z"))
     tbs = der.sequence(der.tlv(0xA0, der.integer(2)), der.integer(9), algorithm,
-                       der.name((der.COMMON_NAME, der.UTF8_STRING, b"issuer")), validity, subject, public_key,
-                       der.tlv(0xA3, der.sequence(extension)))
+                       der.tlv(0x30, entry * issuer_entries), validity, der.tlv(0x30, entry * subject_entries),
+                       public_key, der.tlv(0xA3, der.sequence(extension_list)))
     leaf = der.sequence(tbs, algorithm, der.tlv(0x03, b"\x00" + bytes(256)))
     safe = p12.data_safe(p12.safe_contents(p12.key_bag(Parts.key_info, b"k"), p12.certificate_bag(leaf, b"k")))
-    return {"memory-leaf-3500000-bytes-of-extensions-37000-names": p12.pfx([safe], p12.Mac(password=PASSWORD))}
+    return p12.pfx([safe], p12.Mac(password=PASSWORD))
+
+
+def memory_bundles():
+    """The largest successes: a leaf of 4 MB (extensions and name entries, up to the element limit)."""
+    return {
+        "memory-leaf-3700000-bytes-of-extension-37000-names": large_leaf(37_000, 1, 1, 3_700_000),
+        "memory-leaf-18000-and-18000-names-3600000-bytes-of-extension": large_leaf(18_000, 18_000, 1, 3_600_000),
+        "memory-leaf-30000-names-1000-extensions-of-3700-bytes": large_leaf(30_000, 1, 1000, 3_700),
+        # One element of 4 MB: the bytes' own cost, which kBundleByte prices.
+        "memory-leaf-4000000-bytes-of-extension": large_leaf(1, 1, 1, 4_000_000),
+    }
 
 
 def main():
