@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "key_work.h"
+
 namespace vexolt {
 namespace {
 
@@ -137,6 +139,14 @@ std::int64_t CountAsn1Elements(const unsigned char* der, long length, std::int64
 
 bool ChargeAsn1Elements(ElementBudget& budget, const unsigned char* der, long length) {
   return budget.Charge(CountAsn1Elements(der, length, budget.remaining()));
+}
+
+bool ChargeDecoding(RequestBudget& budget, const unsigned char* der, long length, int passes) {
+  const std::int64_t elements = CountAsn1Elements(der, length, budget.elements.remaining());
+  if (elements > budget.elements.remaining() || !budget.work.ChargeThousandths(DecodingWork(elements, passes))) {
+    return false;
+  }
+  return budget.elements.Charge(elements);
 }
 
 }  // namespace vexolt

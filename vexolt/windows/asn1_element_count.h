@@ -27,6 +27,11 @@ std::int64_t CountAsn1Elements(const unsigned char* der, long length, std::int64
 // Counts the elements of |der| against |budget|; false when they do not fit in what is left of it.
 bool ChargeAsn1Elements(ElementBudget& budget, const unsigned char* der, long length);
 
+// The same for a request: the elements against its element budget, and |passes| decoding (or encoding)
+// passes over each of them against its work (key_work.h); false, with nothing charged to the elements,
+// when either does not fit.
+bool ChargeDecoding(RequestBudget& budget, const unsigned char* der, long length, int passes);
+
 }  // namespace vexolt
 
 #endif  // VEXOLT_WINDOWS_ASN1_ELEMENT_COUNT_H_

@@ -43,14 +43,22 @@ Failure Take(Decoded<Part>&& decoded, Part& part) {
   return part ? std::nullopt : Failure(OpenSslFailure());
 }
 
+// The bytes of an encrypted safe's content.
+long EncryptedLength(const PKCS7_ENC_CONTENT* content) {
+  return content->enc_data ? ASN1_STRING_length(content->enc_data) : 0;
+}
+
 class BundleReader {
  public:
-  BundleReader(PKCS12* bundle, ElementBudget& elements) : bundle_(bundle), elements_(elements) {}
+  BundleReader(PKCS12* bundle, RequestBudget& budget) : bundle_(bundle), budget_(budget) {}
 
   std::variant<Pkcs12Contents, Pkcs12Failure> Read(const char* password);
 
  private:
   Failure Charge(const DerivationWork& work);
+  Failure Charge(const PassWork& work);
+  Failure ChargeDecryption(const X509_ALGOR* algorithm, const ASN1_OCTET_STRING* content);
+  Failure ChargeMacAttempt(const DerivationWork& mac_work);
   Failure PriceVisibleSafes(const STACK_OF(PKCS7)* safes);
   Failure CheckMac(const char* password, const DerivationWork& mac_work, const char** opening_password);
   Failure ReadBags(const STACK_OF(PKCS12_SAFEBAG)* bags, const char* password);
@@ -59,8 +67,7 @@ class BundleReader {
   std::variant<Pkcs12Contents, Pkcs12Failure> PairKeyWithCertificate();
 
   PKCS12* bundle_;
-  ElementBudget& elements_;
-  WorkBudget budget_;
+  RequestBudget& budget_;
   ItemCount certificate_count_{kMaxCertificates};
   ItemCount key_count_{kMaxKeys};
   EvpPkeyPtr key_;
@@ -71,14 +78,44 @@ Failure BundleReader::Charge(const DerivationWork& work) {
   if (!work.supported) {
     return Pkcs12Failure::kUnsupportedProtection;
   }
-  if (!budget_.Charge(work.units)) {
+  if (!budget_.work.Charge(work.units)) {
     return Pkcs12Failure::kTooMuchWork;
   }
   return std::nullopt;
 }
 
-// Every encrypted safe is decrypted once the MAC holds, so their derivations are priced together
-// before any work: a bundle with many of them is refused without decrypting the first.
+Failure BundleReader::Charge(const PassWork& work) {
+  if (!work.supported) {
+    return Pkcs12Failure::kUnsupportedProtection;
+  }
+  if (!budget_.work.ChargeThousandths(work.thousandths)) {
+    return Pkcs12Failure::kTooMuchWork;
+  }
+  return std::nullopt;
+}
+
+// One decryption of |content| under |algorithm|: its derivation, then its cipher's pass.
+Failure BundleReader::ChargeDecryption(const X509_ALGOR* algorithm, const ASN1_OCTET_STRING* content) {
+  if (const Failure failure = Charge(DecryptionWork(algorithm))) {
+    return failure;
+  }
+  return Charge(CipherPassWork(algorithm, content ? ASN1_STRING_length(content) : 0));
+}
+
+// One password attempt at the MAC: its derivation, then its HMAC over the bundle's content (no longer
+// than the bundle's encoding).
+Failure BundleReader::ChargeMacAttempt(const DerivationWork& mac_work) {
+  if (const Failure failure = Charge(mac_work)) {
+    return failure;
+  }
+  const int length = i2d_PKCS12(bundle_, nullptr);
+  return Charge(MacPassWork(bundle_, length > 0 ? length : 0));
+}
+
+// Every encrypted safe is decrypted once the MAC holds, so their derivations and their ciphers' passes
+// are priced together before any work: a bundle with many of them is refused without decrypting the
+// first. A cipher that we do not run is refused only when its safe is reached, after the MAC: with a
+// wrong password the answer stays that the password is wrong.
 Failure BundleReader::PriceVisibleSafes(const STACK_OF(PKCS7)* safes) {
   for (int index = 0; index < sk_PKCS7_num(safes); ++index) {
     const PKCS7* safe = sk_PKCS7_value(safes, index);
@@ -86,8 +123,15 @@ Failure BundleReader::PriceVisibleSafes(const STACK_OF(PKCS7)* safes) {
     if (OBJ_obj2nid(safe->type) != NID_pkcs7_encrypted || !safe->d.encrypted) {
       continue;
     }
-    if (const Failure failure = Charge(DecryptionWork(safe->d.encrypted->enc_data->algorithm))) {
+    const PKCS7_ENC_CONTENT* content = safe->d.encrypted->enc_data;
+    if (const Failure failure = Charge(DecryptionWork(content->algorithm))) {
       return failure;
+    }
+    const PassWork pass = CipherPassWork(content->algorithm, EncryptedLength(content));
+    if (pass.supported) {
+      if (const Failure failure = Charge(pass)) {
+        return failure;
+      }
     }
   }
   return std::nullopt;
@@ -105,7 +149,7 @@ Failure BundleReader::CheckMac(const char* password, const DerivationWork& mac_w
     return std::nullopt;
   }
   ERR_clear_error();
-  if (const Failure failure = Charge(mac_work)) {
+  if (const Failure failure = ChargeMacAttempt(mac_work)) {
     return failure;
   }
   *opening_password = "";
@@ -133,7 +177,7 @@ Failure BundleReader::ReadBag(PKCS12_SAFEBAG* bag, const char* password) {
         return Pkcs12Failure::kTooManyKeys;
       }
       if (!key_) {
-        return Take(DecodeKey(PKCS12_SAFEBAG_get0_p8inf(bag), elements_), key_);
+        return Take(DecodeKey(PKCS12_SAFEBAG_get0_p8inf(bag), budget_), key_);
       }
       return std::nullopt;
     case NID_pkcs8ShroudedKeyBag: {
@@ -144,15 +188,16 @@ Failure BundleReader::ReadBag(PKCS12_SAFEBAG* bag, const char* password) {
         return std::nullopt;
       }
       const X509_ALGOR* algorithm = nullptr;
-      X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &algorithm, nullptr);
-      if (const Failure failure = Charge(DecryptionWork(algorithm))) {
+      const ASN1_OCTET_STRING* content = nullptr;
+      X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &algorithm, &content);
+      if (const Failure failure = ChargeDecryption(algorithm, content)) {
         return failure;
       }
       PrivateKeyInfoPtr info;
-      if (const Failure failure = Take(DecryptKeyInfo(PKCS12_SAFEBAG_get0_pkcs8(bag), password, elements_), info)) {
+      if (const Failure failure = Take(DecryptKeyInfo(PKCS12_SAFEBAG_get0_pkcs8(bag), password, budget_), info)) {
         return failure;
       }
-      return Take(DecodeKey(info.get(), elements_), key_);
+      return Take(DecodeKey(info.get(), budget_), key_);
     }
     case NID_certBag:
       return ReadCertificate(bag);
@@ -173,7 +218,7 @@ Failure BundleReader::ReadCertificate(PKCS12_SAFEBAG* bag) {
     return Pkcs12Failure::kTooManyCertificates;
   }
   X509Ptr certificate;
-  if (const Failure failure = Take(DecodeCertificate(bag, elements_), certificate)) {
+  if (const Failure failure = Take(DecodeCertificate(bag, budget_), certificate)) {
     return failure;
   }
   if (const ASN1_TYPE* key_id = PKCS12_SAFEBAG_get0_attr(bag, NID_localKeyID)) {
@@ -235,7 +280,7 @@ std::variant<Pkcs12Contents, Pkcs12Failure> BundleReader::Read(const char* passw
   std::optional<DerivationWork> mac_work;
   if (PKCS12_mac_present(bundle_)) {
     mac_work = MacWork(bundle_);
-    if (const Failure failure = Charge(*mac_work)) {
+    if (const Failure failure = ChargeMacAttempt(*mac_work)) {
       return *failure;
     }
   }
@@ -261,10 +306,15 @@ std::variant<Pkcs12Contents, Pkcs12Failure> BundleReader::Read(const char* passw
     Failure failure;
     switch (OBJ_obj2nid(safe->type)) {
       case NID_pkcs7_data:
-        failure = Take(DecodeDataSafe(safe, elements_), bags);
+        failure = Take(DecodeDataSafe(safe, budget_), bags);
         break;
       case NID_pkcs7_encrypted:
-        failure = Take(DecryptSafe(safe, opening_password, elements_), bags);
+        // Its cipher's pass was priced with the visible safes, unless it is one we do not run.
+        if (safe->d.encrypted && !CipherPassWork(safe->d.encrypted->enc_data->algorithm,
+                                                 EncryptedLength(safe->d.encrypted->enc_data)).supported) {
+          return Pkcs12Failure::kUnsupportedProtection;
+        }
+        failure = Take(DecryptSafe(safe, opening_password, budget_), bags);
         break;
       default:
         continue;
@@ -282,8 +332,8 @@ std::variant<Pkcs12Contents, Pkcs12Failure> BundleReader::Read(const char* passw
 }  // namespace
 
 std::variant<Pkcs12Contents, Pkcs12Failure> OpenPkcs12(PKCS12* bundle, const char* password,
-                                                       ElementBudget& elements) {
-  return BundleReader(bundle, elements).Read(password);
+                                                       RequestBudget& budget) {
+  return BundleReader(bundle, budget).Read(password);
 }
 
 }  // namespace vexolt

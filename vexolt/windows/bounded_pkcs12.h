@@ -4,8 +4,9 @@
 // Opens a decoded PKCS#12 bundle with a password the way OpenSSL's PKCS12_parse does (the same password
 // attempts, the same key, the same certificate paired with it, the other certificates in the same
 // order), but within the limits of pkcs12_limits.h: every MAC check and key derivation is priced from
-// its algorithm identifier and refused before it runs when it would pass them, and every part is
-// decoded within the request's ASN.1 elements and key limits (bounded_decoding.h).
+// its algorithm identifier, every pass of a cipher or of the MAC over content by its length, and each
+// is refused before it runs when it would pass them; every part is decoded within the request's ASN.1
+// elements, work and key limits (bounded_decoding.h).
 
 #include <openssl/pkcs12.h>
 
@@ -30,7 +31,7 @@ enum class Pkcs12Failure {
   kNotOpened,
   // An algorithm that this OpenSSL lacks, or one whose work we do not bound (see derivation_work.h).
   kUnsupportedProtection,
-  // Work past kMaxUnitsPerDerivation or kMaxUnitsPerRequest.
+  // A derivation, decryption or MAC past kMaxUnitsPerDerivation or kMaxUnitsPerRequest.
   kTooMuchWork,
   kTooManyCertificates,
   kTooManyKeys,
@@ -38,18 +39,20 @@ enum class Pkcs12Failure {
   kNotPkcs12,
   // The file is larger than kMaxBundleBytes.
   kTooLarge,
-  // More ASN.1 elements than kMaxDecodedElements, or nesting too deep to count.
+  // More ASN.1 elements than kMaxDecodedElements, nesting too deep to count, decoding past the work
+  // budget, or a key's attributes past their limits.
   kTooManyItems,
-  // A key or certificate key past the limits of key_limits.h.
+  // A key or certificate key past the limits of key_limits.h, of a type that no decoder names, or
+  // whose arithmetic is past the work budget.
   kUnsupportedKey,
   // OpenSSL ran out of memory where nothing else can have failed: the bundle may be sound.
   kOutOfMemory,
 };
 
 // |password| is NUL-terminated; the empty text tries "no password" and then "", as PKCS12_parse does.
-// |elements| is the request's allowance, shared with the decoding of the bundle (pkcs12_decoding.h).
+// |budget| is the request's allowance, shared with the decoding of the bundle (pkcs12_decoding.h).
 std::variant<Pkcs12Contents, Pkcs12Failure> OpenPkcs12(PKCS12* bundle, const char* password,
-                                                       ElementBudget& elements);
+                                                       RequestBudget& budget);
 
 }  // namespace vexolt
 

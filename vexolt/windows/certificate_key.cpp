@@ -62,10 +62,10 @@ ASN1_SEQUENCE(CertificateShape) = {
 
 }  // namespace
 
-KeyVerdict CheckCertificateKey(const unsigned char* der, long length) {
+KeyCheck CheckCertificateKey(const unsigned char* der, long length) {
   const auto certificate = DecodeShape<CertificateShape, CertificateShape_it>(der, length);
   if (!certificate) {
-    return KeyVerdict::kUndecodable;
+    return KeyCheck{KeyVerdict::kUndecodable};
   }
   const SubjectKeyShape* key = certificate->to_be_signed->subject_key;
   return CheckPublicKey(key->algorithm, ASN1_STRING_get0_data(key->key), ASN1_STRING_length(key->key));

@@ -5,9 +5,11 @@
 #include <openssl/objects.h>
 
 #include <limits>
+#include <optional>
 
 #include "digest_weights.h"
 #include "openssl_owners.h"
+#include "work_weights.h"
 
 namespace vexolt {
 namespace {
@@ -135,7 +137,70 @@ std::int64_t FixedSchemeRuns(int scheme_nid, int cipher_nid, int digest_size) {
   return Runs(key_length, digest_size) + Runs(iv_length, digest_size);
 }
 
+// The cipher that |algorithm| decrypts with: NID_undef when none that this OpenSSL knows; none at all
+// when OpenSSL refuses the parameters before it decrypts.
+std::optional<int> SchemeCipher(const X509_ALGOR* algorithm) {
+  const int scheme_nid = OBJ_obj2nid(algorithm->algorithm);
+  if (scheme_nid == NID_pbes2) {
+    const Pbe2ParamPtr params(
+        static_cast<PBE2PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBE2PARAM), algorithm->parameter)));
+    if (!params) {
+      return std::nullopt;
+    }
+    const EVP_CIPHER* cipher = EVP_get_cipherbyobj(params->encryption->algorithm);
+    return cipher ? EVP_CIPHER_get_nid(cipher) : NID_undef;
+  }
+  int cipher_nid = NID_undef;
+  if (EVP_PBE_find(EVP_PBE_TYPE_OUTER, scheme_nid, &cipher_nid, nullptr, nullptr) != 1) {
+    return NID_undef;
+  }
+  return cipher_nid;
+}
+
+// |amount| of something weighing |weight| per |per|, in thousandths rounded up.
+std::int64_t Weighed(std::int64_t amount, std::int64_t weight, std::int64_t per) {
+  const std::int64_t whole = amount < 0 ? 0 : amount / per + (amount % per != 0);
+  return SaturatingProduct(whole, weight);
+}
+
 }  // namespace
+
+PassWork CipherPassWork(const X509_ALGOR* algorithm, std::int64_t bytes) {
+  const std::optional<int> cipher_nid = SchemeCipher(algorithm);
+  if (!cipher_nid) {
+    return PassWork{true, 0};
+  }
+  const CipherWeight* weight = FindCipherWeight(*cipher_nid);
+  if (!weight) {
+    return PassWork{false, 0};
+  }
+  const std::int64_t per_kib = Weighed(bytes, weight->per_kib, 1024);
+  return PassWork{true, per_kib > kLargest - kDecryptionPass ? kLargest : per_kib + kDecryptionPass};
+}
+
+PassWork MacPassWork(const PKCS12* bundle, std::int64_t bytes) {
+  const X509_ALGOR* algorithm = nullptr;
+  PKCS12_get0_mac(nullptr, &algorithm, nullptr, nullptr, bundle);
+  if (!algorithm) {
+    return PassWork{true, 0};
+  }
+  int digest_nid = OBJ_obj2nid(algorithm->algorithm);
+  if (digest_nid == NID_pbmac1) {
+    const Pbmac1ParamPtr params(static_cast<PBMAC1PARAM*>(
+        ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBMAC1PARAM), algorithm->parameter)));
+    if (!params) {
+      return PassWork{true, 0};
+    }
+    digest_nid = HmacDigest(params->messageAuthScheme);
+  }
+  const DigestWeight* weight = FindDigestWeight(digest_nid);
+  const EVP_MD* digest = EVP_get_digestbynid(digest_nid);
+  const int block = digest ? EVP_MD_get_block_size(digest) : 0;
+  if (!weight || block <= 0) {
+    return PassWork{false, 0};
+  }
+  return PassWork{true, Weighed(bytes + 3 * static_cast<std::int64_t>(block), weight->hash_iteration, block)};
+}
 
 DerivationWork DecryptionWork(const X509_ALGOR* algorithm) {
   const int scheme_nid = OBJ_obj2nid(algorithm->algorithm);

@@ -31,6 +31,23 @@ DerivationWork MacWork(const PKCS12* bundle);
 // One decryption under |algorithm| (an encrypted safe, a shrouded key bag): its key and its IV.
 DerivationWork DecryptionWork(const X509_ALGOR* algorithm);
 
+// Work other than a derivation that a protection asks for, in thousandths of a unit
+// (work_weights.h).
+struct PassWork {
+  // False for a cipher we do not run.
+  bool supported = true;
+  std::int64_t thousandths = 0;
+};
+
+// The cipher's pass over |bytes| of encrypted content under |algorithm|, after its derivation: a
+// cipher without a weight is not run. Nothing for parameters that OpenSSL refuses before decrypting.
+PassWork CipherPassWork(const X509_ALGOR* algorithm, std::int64_t bytes);
+
+// The MAC's pass over |bytes| of the bundle's content with its HMAC, once per password attempt: one
+// hash iteration's weight per block of its digest, and three blocks for the HMAC's own. Call only when
+// the bundle has a MAC and MacWork() finds it supported.
+PassWork MacPassWork(const PKCS12* bundle, std::int64_t bytes);
+
 }  // namespace vexolt
 
 #endif  // VEXOLT_WINDOWS_DERIVATION_WORK_H_

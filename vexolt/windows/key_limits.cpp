@@ -7,8 +7,10 @@
 #include <openssl/objects.h>
 
 #include <initializer_list>
+#include <optional>
 
 #include "asn1_shape.h"
+#include "key_work.h"
 #include "openssl_owners.h"
 #include "pkcs12_limits.h"
 
@@ -138,6 +140,13 @@ constexpr KeyVerdict Verdict(bool within_limits) {
   return within_limits ? KeyVerdict::kAllowed : KeyVerdict::kRefused;
 }
 
+// An allowed key whose decoding computes |work|, or a refusal.
+KeyCheck Priced(bool within_limits, std::int64_t work) {
+  return within_limits ? KeyCheck{KeyVerdict::kAllowed, work} : KeyCheck{KeyVerdict::kRefused, 0};
+}
+
+constexpr KeyCheck kUndecodable{KeyVerdict::kUndecodable, 0};
+
 // Bits of the magnitude of an INTEGER's content (OpenSSL keeps it without a sign byte).
 int IntegerBits(const ASN1_INTEGER* integer) {
   const int length = ASN1_STRING_length(integer);
@@ -186,6 +195,26 @@ bool NamedCurve(const X509_ALGOR* algorithm) {
   return type == V_ASN1_OBJECT;
 }
 
+// The NID of the named curve in an identifier's parameters (NamedCurve() must hold).
+int CurveNid(const X509_ALGOR* algorithm) {
+  int type = V_ASN1_UNDEF;
+  const void* value = nullptr;
+  X509_ALGOR_get0(nullptr, &type, &value, algorithm);
+  return type == V_ASN1_OBJECT ? OBJ_obj2nid(static_cast<const ASN1_OBJECT*>(value)) : NID_undef;
+}
+
+// Decoding |point| on the curve |curve_nid|: nothing where OpenSSL knows no such curve, as it refuses
+// the key before it reads the point.
+std::int64_t NamedPointWork(int curve_nid, const unsigned char* point, int length) {
+  const std::optional<CurveField> field = NamedCurveField(curve_nid);
+  return field ? PointWork(*field, point, length) : 0;
+}
+
+// The public key computed from the private key of |key_type| (X25519, X448, Ed25519, Ed448).
+std::int64_t EdwardsOrMontgomeryWork(int key_type) {
+  return ScalarMultiplicationWork(key_type == EVP_PKEY_X448 || key_type == EVP_PKEY_ED448 ? 448 : 255);
+}
+
 // The finite-field parameters of a DSA or Diffie-Hellman key: the modulus p and the bound on a
 // private value (q, or p where there is no q).
 struct FiniteField {
@@ -228,79 +257,96 @@ Asn1IntegerPtr ReadInteger(const unsigned char* key, int length) {
   return Asn1IntegerPtr(d2i_ASN1_INTEGER(nullptr, &cursor, length));
 }
 
-KeyVerdict CheckRsaPrivate(const unsigned char* key, int length) {
+KeyCheck CheckRsaPrivate(const unsigned char* key, int length) {
   const RsaPrivatePtr rsa = DecodeShape<RsaPrivateShape, RsaPrivateShape_it>(key, length);
   if (!rsa) {
-    return KeyVerdict::kUndecodable;
+    return kUndecodable;
   }
   const int modulus_bits = BN_num_bits(rsa->modulus);
   if (modulus_bits > kMaxRsaModulusBits ||
       !NoLongerThan(modulus_bits, {rsa->public_exponent, rsa->private_exponent, rsa->prime1, rsa->prime2,
                                    rsa->exponent1, rsa->exponent2, rsa->coefficient})) {
-    return KeyVerdict::kRefused;
+    return KeyCheck{KeyVerdict::kRefused};
   }
   const int other_primes = rsa->other_primes ? OPENSSL_sk_num(rsa->other_primes) : 0;
   if (other_primes > kMaxRsaPrimes - 2) {
-    return KeyVerdict::kRefused;
+    return KeyCheck{KeyVerdict::kRefused};
   }
   for (int index = 0; index < other_primes; ++index) {
     const auto* prime = static_cast<const RsaPrimeShape*>(OPENSSL_sk_value(rsa->other_primes, index));
     if (!NoLongerThan(modulus_bits, {prime->prime, prime->exponent, prime->coefficient})) {
-      return KeyVerdict::kRefused;
+      return KeyCheck{KeyVerdict::kRefused};
     }
   }
-  return KeyVerdict::kAllowed;
+  return KeyCheck{KeyVerdict::kAllowed, ExponentiationWork(2 + other_primes, modulus_bits)};
 }
 
-KeyVerdict CheckRsaPublic(const unsigned char* key, int length) {
+KeyCheck CheckRsaPublic(const unsigned char* key, int length) {
   const RsaPublicPtr rsa = DecodeShape<RsaPublicShape, RsaPublicShape_it>(key, length);
   if (!rsa) {
-    return KeyVerdict::kUndecodable;
+    return kUndecodable;
   }
   const int modulus_bits = BN_num_bits(rsa->modulus);
-  return Verdict(modulus_bits <= kMaxRsaModulusBits && NoLongerThan(modulus_bits, {rsa->public_exponent}));
+  return Priced(modulus_bits <= kMaxRsaModulusBits && NoLongerThan(modulus_bits, {rsa->public_exponent}), 0);
 }
 
-// |key| is the private value x, or the public value y.
-KeyVerdict CheckFiniteField(int key_type, const X509_ALGOR* algorithm, const unsigned char* key, int length,
-                            bool is_private) {
+// |key| is the private value x (whose public value decoding computes), or the public value y.
+KeyCheck CheckFiniteField(int key_type, const X509_ALGOR* algorithm, const unsigned char* key, int length,
+                          bool is_private) {
   const FiniteField field = ReadFiniteField(key_type, algorithm);
   if (field.verdict != KeyVerdict::kAllowed) {
-    return field.verdict;
+    return KeyCheck{field.verdict};
   }
   const Asn1IntegerPtr value = ReadInteger(key, length);
   if (!value) {
-    return KeyVerdict::kUndecodable;
+    return kUndecodable;
   }
-  return Verdict(IntegerBits(value.get()) <= (is_private ? field.private_bits : field.modulus_bits));
+  const int bits = IntegerBits(value.get());
+  return Priced(bits <= (is_private ? field.private_bits : field.modulus_bits),
+                is_private ? PublicValueWork(bits, field.modulus_bits) : 0);
 }
 
 // A DSA public key may leave its parameters to its issuer's; then only its own size is known.
-KeyVerdict CheckDsaPublicWithoutParameters(const X509_ALGOR* algorithm, const unsigned char* key, int length) {
+KeyCheck CheckDsaPublicWithoutParameters(const X509_ALGOR* algorithm, const unsigned char* key, int length) {
   int type = V_ASN1_UNDEF;
   X509_ALGOR_get0(nullptr, &type, nullptr, algorithm);
   if (type != V_ASN1_UNDEF && type != V_ASN1_NULL) {
-    return KeyVerdict::kUndecodable;
+    return kUndecodable;
   }
   const Asn1IntegerPtr value = ReadInteger(key, length);
-  return value ? Verdict(IntegerBits(value.get()) <= kMaxFiniteFieldModulusBits) : KeyVerdict::kUndecodable;
+  return value ? Priced(IntegerBits(value.get()) <= kMaxFiniteFieldModulusBits, 0) : kUndecodable;
 }
 
-KeyVerdict CheckEcPrivate(const X509_ALGOR* algorithm, const unsigned char* key, int length) {
+KeyCheck CheckEcPrivate(const X509_ALGOR* algorithm, const unsigned char* key, int length) {
   if (!NamedCurve(algorithm)) {
-    return KeyVerdict::kRefused;
+    return KeyCheck{KeyVerdict::kRefused};
   }
   const EcPrivatePtr ec = DecodeShape<EcPrivateShape, EcPrivateShape_it>(key, length);
   if (!ec) {
-    return KeyVerdict::kUndecodable;
+    return kUndecodable;
   }
   // Parameters inside the key replace the identifier's.
-  return Verdict(!ec->parameters || ec->parameters->type == V_ASN1_OBJECT);
+  if (ec->parameters && ec->parameters->type != V_ASN1_OBJECT) {
+    return KeyCheck{KeyVerdict::kRefused};
+  }
+  const int curve_nid = ec->parameters ? OBJ_obj2nid(ec->parameters->value.object) : CurveNid(algorithm);
+  const std::optional<CurveField> field = NamedCurveField(curve_nid);
+  if (!field) {
+    return KeyCheck{};  // OpenSSL refuses a curve it does not know before computing anything
+  }
+  // The public key beside the private one is decoded; without it, it is computed.
+  const ASN1_TYPE* public_key = ec->public_key;
+  if (public_key && public_key->type == V_ASN1_BIT_STRING) {
+    const ASN1_BIT_STRING* point = public_key->value.bit_string;
+    return KeyCheck{KeyVerdict::kAllowed,
+                    PointWork(*field, ASN1_STRING_get0_data(point), ASN1_STRING_length(point))};
+  }
+  return KeyCheck{KeyVerdict::kAllowed, ScalarMultiplicationWork(field->bits)};
 }
 
 }  // namespace
 
-KeyVerdict CheckPrivateKey(const X509_ALGOR* algorithm, const unsigned char* key, int length) {
+KeyCheck CheckPrivateKey(const X509_ALGOR* algorithm, const unsigned char* key, int length) {
   const int type = KeyType(algorithm);
   switch (type) {
     case EVP_PKEY_RSA:
@@ -313,35 +359,42 @@ KeyVerdict CheckPrivateKey(const X509_ALGOR* algorithm, const unsigned char* key
     case EVP_PKEY_EC:
     case EVP_PKEY_SM2:
       return CheckEcPrivate(algorithm, key, length);
+    case EVP_PKEY_X25519:
+    case EVP_PKEY_X448:
+    case EVP_PKEY_ED25519:
+    case EVP_PKEY_ED448:
+      return KeyCheck{KeyVerdict::kAllowed, EdwardsOrMontgomeryWork(type)};
     default:
-      return KeyVerdict::kAllowed;
+      return KeyCheck{};
   }
 }
 
-KeyVerdict CheckPublicKey(const X509_ALGOR* algorithm, const unsigned char* key, int length) {
+KeyCheck CheckPublicKey(const X509_ALGOR* algorithm, const unsigned char* key, int length) {
   const int type = KeyType(algorithm);
-  KeyVerdict verdict = KeyVerdict::kAllowed;
+  KeyCheck check;
   switch (type) {
     case EVP_PKEY_RSA:
     case EVP_PKEY_RSA_PSS:
-      verdict = CheckRsaPublic(key, length);
+      check = CheckRsaPublic(key, length);
       break;
     case EVP_PKEY_DSA:
-      verdict = SequenceParameters(algorithm) ? CheckFiniteField(type, algorithm, key, length, false)
-                                              : CheckDsaPublicWithoutParameters(algorithm, key, length);
+      check = SequenceParameters(algorithm) ? CheckFiniteField(type, algorithm, key, length, false)
+                                            : CheckDsaPublicWithoutParameters(algorithm, key, length);
       break;
     case EVP_PKEY_DH:
     case EVP_PKEY_DHX:
-      verdict = CheckFiniteField(type, algorithm, key, length, false);
+      check = CheckFiniteField(type, algorithm, key, length, false);
       break;
     case EVP_PKEY_EC:
     case EVP_PKEY_SM2:
-      verdict = Verdict(NamedCurve(algorithm));
+      check = NamedCurve(algorithm) ? KeyCheck{KeyVerdict::kAllowed, NamedPointWork(CurveNid(algorithm), key, length)}
+                                    : KeyCheck{KeyVerdict::kRefused};
       break;
     default:
       break;
   }
-  return verdict == KeyVerdict::kRefused ? KeyVerdict::kRefused : KeyVerdict::kAllowed;
+  // A key that does not decode costs nothing: OpenSSL leaves it undecoded.
+  return check.verdict == KeyVerdict::kUndecodable ? KeyCheck{} : check;
 }
 
 }  // namespace vexolt

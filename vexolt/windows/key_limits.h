@@ -12,9 +12,12 @@
 // - DSA and Diffie-Hellman (PKCS #3 and X9.42): p over kMaxFiniteFieldModulusBits, another parameter
 //   or the public value longer than p, a private value longer than q (than p where no q is given);
 // - elliptic curves: anything but a named curve, in the algorithm identifier and inside the key.
-// Other key types have a fixed size and are left to OpenSSL.
+// Other key types have a fixed size and are left to OpenSSL. What an allowed key makes OpenSSL compute
+// while it is decoded is priced with it (key_work.h), to be charged before it is decoded.
 
 #include <openssl/x509.h>
+
+#include <cstdint>
 
 namespace vexolt {
 
@@ -27,12 +30,18 @@ enum class KeyVerdict {
   kUndecodable,
 };
 
+struct KeyCheck {
+  KeyVerdict verdict = KeyVerdict::kAllowed;
+  // For an allowed key: thousandths of a unit of arithmetic that decoding it does (key_work.h).
+  std::int64_t work = 0;
+};
+
 // A PKCS #8 private key: its algorithm identifier and the content of its privateKey octet string.
-KeyVerdict CheckPrivateKey(const X509_ALGOR* algorithm, const unsigned char* key, int length);
+KeyCheck CheckPrivateKey(const X509_ALGOR* algorithm, const unsigned char* key, int length);
 
 // A subject public key: its algorithm identifier and the content of its bit string. A key that does
 // not decode is allowed: OpenSSL decodes the key of a certificate only when it can, without cost.
-KeyVerdict CheckPublicKey(const X509_ALGOR* algorithm, const unsigned char* key, int length);
+KeyCheck CheckPublicKey(const X509_ALGOR* algorithm, const unsigned char* key, int length);
 
 }  // namespace vexolt
 

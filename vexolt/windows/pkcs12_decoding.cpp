@@ -8,6 +8,7 @@
 
 #include "asn1_element_count.h"
 #include "asn1_shape.h"
+#include "work_weights.h"
 
 namespace vexolt {
 namespace {
@@ -54,7 +55,7 @@ bool DecodesCertificates(const ContentInfoShape* content) {
 }
 
 // The list of safes in the content of the bundle's authenticated safe, when that holds data.
-std::variant<bool, Pkcs12Failure> CheckSafes(const ContentInfoShape* authenticated_safe, ElementBudget& elements) {
+std::variant<bool, Pkcs12Failure> CheckSafes(const ContentInfoShape* authenticated_safe, RequestBudget& budget) {
   const ASN1_TYPE* content = authenticated_safe->content;
   if (OBJ_obj2nid(authenticated_safe->type) != NID_pkcs7_data || !content ||
       content->type != V_ASN1_OCTET_STRING) {
@@ -63,7 +64,8 @@ std::variant<bool, Pkcs12Failure> CheckSafes(const ContentInfoShape* authenticat
   const ASN1_OCTET_STRING* data = content->value.octet_string;
   const unsigned char* der = ASN1_STRING_get0_data(data);
   const long length = ASN1_STRING_length(data);
-  if (!ChargeAsn1Elements(elements, der, length)) {
+  // Decoded here as a shape, and again when the bundle is opened.
+  if (!ChargeDecoding(budget, der, length, 2)) {
     return Pkcs12Failure::kTooManyItems;
   }
   using ContentInfoListPtr = Asn1ItemPtr<OPENSSL_STACK, ContentInfoListShape_it>;
@@ -82,7 +84,7 @@ std::variant<bool, Pkcs12Failure> CheckSafes(const ContentInfoShape* authenticat
 
 }  // namespace
 
-std::variant<Pkcs12Ptr, Pkcs12Failure> DecodePkcs12(std::span<const std::uint8_t> bytes, ElementBudget& elements) {
+std::variant<Pkcs12Ptr, Pkcs12Failure> DecodePkcs12(std::span<const std::uint8_t> bytes, RequestBudget& budget) {
   if (bytes.empty()) {
     return Pkcs12Failure::kNotPkcs12;
   }
@@ -90,7 +92,11 @@ std::variant<Pkcs12Ptr, Pkcs12Failure> DecodePkcs12(std::span<const std::uint8_t
     return Pkcs12Failure::kTooLarge;
   }
   const long length = static_cast<long>(bytes.size());
-  if (!ChargeAsn1Elements(elements, bytes.data(), length)) {
+  if (!budget.work.ChargeThousandths(length * kBundleByte)) {
+    return Pkcs12Failure::kTooLarge;
+  }
+  // Decoded here as a shape, and again by d2i_PKCS12.
+  if (!ChargeDecoding(budget, bytes.data(), length, 2)) {
     return Pkcs12Failure::kTooManyItems;
   }
   using PfxPtr = Asn1ItemPtr<PfxShape, PfxShape_it>;
@@ -109,7 +115,7 @@ std::variant<Pkcs12Ptr, Pkcs12Failure> DecodePkcs12(std::span<const std::uint8_t
   if (!bundle) {
     return Pkcs12Failure::kNotPkcs12;
   }
-  const std::variant<bool, Pkcs12Failure> safes = CheckSafes(pfx->authenticated_safe, elements);
+  const std::variant<bool, Pkcs12Failure> safes = CheckSafes(pfx->authenticated_safe, budget);
   if (const auto* failure = std::get_if<Pkcs12Failure>(&safes)) {
     return *failure;
   }

@@ -18,10 +18,11 @@
 
 namespace vexolt {
 
-// Decodes |bundle|, the bytes of the file. Failures: kTooLarge past kMaxBundleBytes, kNotPkcs12 when it
+// Decodes |bundle|, the bytes of the file, after charging the request's work for its bytes
+// (work_weights.h). Failures: kTooLarge past kMaxBundleBytes, kNotPkcs12 when it
 // does not decode as a bundle (no bytes included), kNotOpened when its list of safes does not decode
 // (as PKCS12_parse would fail), and kTooManyItems, kUnsupportedProtection.
-std::variant<Pkcs12Ptr, Pkcs12Failure> DecodePkcs12(std::span<const std::uint8_t> bundle, ElementBudget& elements);
+std::variant<Pkcs12Ptr, Pkcs12Failure> DecodePkcs12(std::span<const std::uint8_t> bundle, RequestBudget& budget);
 
 }  // namespace vexolt
 

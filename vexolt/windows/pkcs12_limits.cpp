@@ -2,12 +2,26 @@
 
 namespace vexolt {
 
+namespace {
+
+constexpr std::int64_t kThousandthsPerRequest = kMaxUnitsPerRequest * 1000;
+
+}  // namespace
+
 bool WorkBudget::Charge(std::int64_t units) {
   const std::int64_t cost = units < 1 ? 1 : units;
-  if (cost > kMaxUnitsPerDerivation || cost > kMaxUnitsPerRequest - spent_) {
+  if (cost > kMaxUnitsPerDerivation) {
     return false;
   }
-  spent_ += cost;
+  return ChargeThousandths(cost * 1000);
+}
+
+bool WorkBudget::ChargeThousandths(std::int64_t thousandths) {
+  const std::int64_t cost = thousandths < 0 ? 0 : thousandths;
+  if (cost > kThousandthsPerRequest - spent_thousandths_) {
+    return false;
+  }
+  spent_thousandths_ += cost;
   return true;
 }
 

@@ -7,7 +7,10 @@
 // bundles of a few KB with a handful of certificates.
 //
 // Work is counted in units of one PBKDF2 iteration with HMAC-SHA-256; derivation_work.h prices a
-// derivation in them from its digest, its count and the length of what it derives.
+// derivation in them from its digest, its count and the length of what it derives, and every other
+// kind of work a bundle can cause (decryption, the MAC's pass over the content, a key's arithmetic,
+// each decoding pass of an element) is priced in thousandths of it by work_weights.h. All of it is
+// charged to one budget per request before it is done.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +37,13 @@ inline constexpr int kMaxRsaModulusBits = 16'384;
 inline constexpr int kMaxRsaPrimes = 5;
 // The modulus p of DSA and Diffie-Hellman keys.
 inline constexpr int kMaxFiniteFieldModulusBits = 10'000;
+// A PKCS #8 key's own attributes: the reply does not use them, and OpenSSL decodes them again with
+// every decoder it tries. Exporters write at most a key usage or a provider's name.
+inline constexpr int kMaxKeyAttributes = 16;
+inline constexpr int kMaxKeyAttributeBytes = 4'096;
+// Characters (UTF-8 code points) of a password; people type a few dozen, and every derivation turns
+// the password into UTF-16 and repeats it over blocks of its own length.
+inline constexpr std::size_t kMaxPasswordCharacters = 1'024;
 
 // The units of work that one request has been allowed so far.
 class WorkBudget {
@@ -42,10 +52,16 @@ class WorkBudget {
   // and adds nothing when it alone, or the request's total with it, would pass the limits.
   bool Charge(std::int64_t units);
 
-  std::int64_t spent() const { return spent_; }
+  // Adds work other than a derivation, of |thousandths| of a unit (below 0 counts as 0), and gives
+  // true; gives false and adds nothing when the request's total with it would pass
+  // kMaxUnitsPerRequest.
+  bool ChargeThousandths(std::int64_t thousandths);
+
+  // Units spent so far, rounded up.
+  std::int64_t spent() const { return spent_thousandths_ / 1000 + (spent_thousandths_ % 1000 != 0); }
 
  private:
-  std::int64_t spent_ = 0;
+  std::int64_t spent_thousandths_ = 0;
 };
 
 // The ASN.1 elements that one request has been allowed to decode so far.
@@ -60,6 +76,12 @@ class ElementBudget {
 
  private:
   std::int64_t spent_ = 0;
+};
+
+// Everything one request may still spend: the elements it decodes (memory) and its work (CPU).
+struct RequestBudget {
+  ElementBudget elements;
+  WorkBudget work;
 };
 
 // Certificates or keys met in one bundle.

@@ -58,6 +58,7 @@ constexpr char kUnsupportedMessage[] = "Couldn't open the certificate: its prote
 constexpr char kTooManyItemsMessage[] = "Couldn't open the certificate: the file holds too many items";
 constexpr char kUnsupportedKeyMessage[] = "Couldn't open the certificate: its key is not supported";
 constexpr char kOutOfMemoryMessage[] = "Couldn't open the certificate: not enough memory";
+constexpr char kPasswordTooLongMessage[] = "Couldn't open the certificate: the password is too long";
 constexpr char kBadPasswordCode[] = "BAD_PASSWORD";
 constexpr char kBadPasswordMessage[] = "Invalid password";
 
@@ -162,15 +163,18 @@ Reply ReadBundle(const std::vector<uint8_t>& bundle, const char* password) {
   }
   // The file now holds exactly these bytes: they are decoded from memory rather than read back, which
   // would cost four more system calls and a copy on every request.
-  vexolt::ElementBudget elements;
-  std::variant<Pkcs12Ptr, vexolt::Pkcs12Failure> decoded = vexolt::DecodePkcs12(bundle, elements);
+  vexolt::RequestBudget budget;
+  std::variant<Pkcs12Ptr, vexolt::Pkcs12Failure> decoded = vexolt::DecodePkcs12(bundle, budget);
   if (const auto* failure = std::get_if<vexolt::Pkcs12Failure>(&decoded)) {
     return FailureReply(*failure);
   }
-  const Pkcs12Ptr pkcs12 = std::move(std::get<Pkcs12Ptr>(decoded));
+  Pkcs12Ptr pkcs12 = std::move(std::get<Pkcs12Ptr>(decoded));
 
   const std::variant<vexolt::Pkcs12Contents, vexolt::Pkcs12Failure> opened =
-      vexolt::OpenPkcs12(pkcs12.get(), password, elements);
+      vexolt::OpenPkcs12(pkcs12.get(), password, budget);
+  // The decoded bundle (a copy of its content) is not needed for the texts: it goes before they are
+  // written, which keeps the request's peak memory down.
+  pkcs12.reset();
   if (const auto* failure = std::get_if<vexolt::Pkcs12Failure>(&opened)) {
     return FailureReply(*failure);
   }
@@ -215,7 +219,20 @@ const EncodableValue* FindArgument(const EncodableMap& arguments, const char* ke
   return entry == arguments.end() ? nullptr : &entry->second;
 }
 
-// |arguments| is null when the call brought no map. The password ends at its first NUL.
+// Characters (UTF-8 code points: every byte but a continuation byte) of |text| up to |limit| + 1.
+std::size_t CharactersUpTo(const std::string& text, std::size_t limit) {
+  std::size_t characters = 0;
+  for (const char byte : text) {
+    characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    if (characters > limit) {
+      break;
+    }
+  }
+  return characters;
+}
+
+// |arguments| is null when the call brought no map. The password ends at its first NUL; one longer than
+// kMaxPasswordCharacters, counted whole, is refused before anything is done with the bundle.
 void GetCertificate(const EncodableMap* arguments, std::unique_ptr<CertificateResult> result) {
   const std::vector<uint8_t>* certificate = nullptr;
   const std::string* password = nullptr;
@@ -225,6 +242,10 @@ void GetCertificate(const EncodableMap* arguments, std::unique_ptr<CertificateRe
   }
   if (!certificate || !password) {
     result->Error(kBadArgumentsCode, kBadArgumentsMessage);
+    return;
+  }
+  if (CharactersUpTo(*password, vexolt::kMaxPasswordCharacters) > vexolt::kMaxPasswordCharacters) {
+    result->Error(kCertificateErrorCode, kPasswordTooLongMessage);
     return;
   }
   Reply reply = ReadBundle(*certificate, password->c_str());

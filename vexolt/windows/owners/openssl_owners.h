@@ -6,7 +6,10 @@
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
+#include <openssl/bn.h>
 #include <openssl/crypto.h>
+#include <openssl/decoder.h>
+#include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
 #include <openssl/pkcs7.h>
@@ -39,6 +42,11 @@ inline void FreeSafes(STACK_OF(PKCS7)* safes) {
 // The list of bags of a safe, and the bags in it.
 inline void FreeBags(STACK_OF(PKCS12_SAFEBAG)* bags) {
   sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+}
+
+// A decoded SEQUENCE of any elements, and the elements in it.
+inline void FreeAnySequence(ASN1_SEQUENCE_ANY* sequence) {
+  sk_ASN1_TYPE_pop_free(sequence, ASN1_TYPE_free);
 }
 
 // OPENSSL_free is a macro; this is the function behind it for one buffer.
@@ -77,6 +85,14 @@ using Pbe2ParamPtr = std::unique_ptr<PBE2PARAM, OpenSslDeleter<PBE2PARAM_free>>;
 using Pbkdf2ParamPtr = std::unique_ptr<PBKDF2PARAM, OpenSslDeleter<PBKDF2PARAM_free>>;
 using Pbmac1ParamPtr = std::unique_ptr<PBMAC1PARAM, OpenSslDeleter<PBMAC1PARAM_free>>;
 using Asn1IntegerPtr = std::unique_ptr<ASN1_INTEGER, OpenSslDeleter<ASN1_INTEGER_free>>;
+using AnySequencePtr = std::unique_ptr<ASN1_SEQUENCE_ANY, OpenSslDeleter<FreeAnySequence>>;
+using BignumPtr = std::unique_ptr<BIGNUM, OpenSslDeleter<BN_clear_free>>;
+using BignumContextPtr = std::unique_ptr<BN_CTX, OpenSslDeleter<BN_CTX_free>>;
+using CipherPtr = std::unique_ptr<EVP_CIPHER, OpenSslDeleter<EVP_CIPHER_free>>;
+using CipherContextPtr = std::unique_ptr<EVP_CIPHER_CTX, OpenSslDeleter<EVP_CIPHER_CTX_free>>;
+using X509NamePtr = std::unique_ptr<X509_NAME, OpenSslDeleter<X509_NAME_free>>;
+using EcGroupPtr = std::unique_ptr<EC_GROUP, OpenSslDeleter<EC_GROUP_free>>;
+using DecoderContextPtr = std::unique_ptr<OSSL_DECODER_CTX, OpenSslDeleter<OSSL_DECODER_CTX_free>>;
 // An object of an ASN.1 template type |Shape| whose item function is |Item|.
 template <typename Shape, const ASN1_ITEM* (*Item)()>
 using Asn1ItemPtr = std::unique_ptr<Shape, Asn1ItemDeleter<Item>>;

@@ -71,9 +71,9 @@ TEST(BoundedPkcs12MemoryTest, RunningOutOfMemoryNeverLosesACertificate) {
   bool completed_without_failure = false;
   for (long failing = 0; failing < 100'000 && !completed_without_failure; ++failing) {
     SCOPED_TRACE(failing);
-    ElementBudget elements;
+    RequestBudget budget;
     allocations_until_failure = failing;
-    std::variant<Pkcs12Contents, Pkcs12Failure> opened = OpenPkcs12(bundle.get(), "secret", elements);
+    std::variant<Pkcs12Contents, Pkcs12Failure> opened = OpenPkcs12(bundle.get(), "secret", budget);
     completed_without_failure = allocations_until_failure >= 0;
     allocations_until_failure = -1;
     if (const auto* failure = std::get_if<Pkcs12Failure>(&opened)) {

@@ -103,7 +103,7 @@ Pkcs12Ptr MakeBundle(const Layout& layout) {
 }
 
 void ExpectSameAsPkcs12Parse(PKCS12* bundle, const char* password) {
-  ElementBudget elements;
+  RequestBudget budget;
   EVP_PKEY* key = nullptr;
   X509* certificate = nullptr;
   STACK_OF(X509)* extra = nullptr;
@@ -112,7 +112,7 @@ void ExpectSameAsPkcs12Parse(PKCS12* bundle, const char* password) {
   const X509Ptr owned_certificate(certificate);
   const CertificatesPtr owned_extra(extra);
 
-  const std::variant<Pkcs12Contents, Pkcs12Failure> opened = OpenPkcs12(bundle, password, elements);
+  const std::variant<Pkcs12Contents, Pkcs12Failure> opened = OpenPkcs12(bundle, password, budget);
   ASSERT_EQ(parsed, std::holds_alternative<Pkcs12Contents>(opened));
   if (!parsed) {
     EXPECT_EQ(std::get<Pkcs12Failure>(opened), Pkcs12Failure::kNotOpened);
@@ -212,8 +212,8 @@ TEST(BoundedPkcs12Test, GivesWhatPkcs12ParseGivesForEveryKindOfKey) {
       ExpectSameAsPkcs12Parse(bundle.get(), password);
     }
     // The bundle opens: the comparison above is between two readers that found the key.
-    ElementBudget elements;
-    const auto opened = OpenPkcs12(bundle.get(), "secret", elements);
+    RequestBudget budget;
+    const auto opened = OpenPkcs12(bundle.get(), "secret", budget);
     ASSERT_TRUE(std::holds_alternative<Pkcs12Contents>(opened));
     EXPECT_TRUE(std::get<Pkcs12Contents>(opened).certificate);
   }

@@ -9,6 +9,11 @@ arithmetic; nothing here asks OpenSSL.
     control_bundles() -> {name: (bundle, password)}: bundles as exporters write them (certificate in a
         PBES2 safe, key in a shrouded key bag, SHA-256 MAC), one per kind of key, and one in BER with
         indefinite lengths, that must open. The leaf certificate's common name is "control " + name.
+    budget_bundles() -> {name: (alone, on_budget)}: work that a request must be able to pay for alone,
+        and the same on top of derivations that spend all but BUDGET_LEFT units of the request's
+        budget (a PBMAC1 MAC and three encrypted safes of BUDGET_ITERATIONS each), where it must be
+        refused unless it is cheap. Both open with CONTROL_PASSWORD; the leaf's common name is
+        "budget " + name.
 
 Each function makes its bundles once per process.
 """
@@ -33,6 +38,12 @@ DH_X942 = "1.2.840.10046.2.1"
 EC_PUBLIC_KEY = "1.2.840.10045.2.1"
 PRIME_FIELD = "1.2.840.10045.1.1"
 P256 = "1.2.840.10045.3.1.7"
+P224 = "1.3.132.0.33"
+P384 = "1.3.132.0.34"
+GOST_2001 = "1.2.643.2.2.19"
+# An arc that names no algorithm.
+UNKNOWN_KEY_ALGORITHM = "1.3.6.1.4.1.55555.2"
+UNKNOWN_ATTRIBUTE = "1.3.6.1.4.1.55555.3"
 SIGNED_DATA = "1.2.840.113549.1.7.2"
 
 # P-256 (SEC 2), for a curve given by its parameters instead of its name.
@@ -42,6 +53,16 @@ P256_B = 0x5AC635D8AA3A93E7B3EBBD55769886BC651D06B0CC53B0F63BCE3C3E27D2604B
 P256_GX = 0x6B17D1F2E12C4247F8BCE6E563A440F277037D812DEB33A0F4A13945D898C296
 P256_GY = 0x4FE342E2FE1A7F9B8EE7EB4A7C0F9E162BCE33576B315ECE6CBBF5194B9F0F1D
 P256_ORDER = 0xFFFFFFFF00000000FFFFFFFFFFFFFFFFBCE6FAADA7179E84F3B9CAC2FC632551
+
+# P-224 (SEC 2): p - 1 = 2^96 × odd, so that a square root modulo p takes Tonelli-Shanks up to 96
+# rounds.
+P224_PRIME = 2**224 - 2**96 + 1
+P224_B = 0xB4050A850C04B3ABF54132565044B0B7D7BFD8BA270B39432355FFB4
+
+# Each PBKDF2-HMAC-SHA-256 iteration for a 32-byte key is one unit: four derivations of 970,000 leave
+# 120,000 of the request's 4,000,000 units, less what decoding the bundle costs.
+BUDGET_ITERATIONS = 970_000
+BUDGET_LEFT = 4_000_000 - 4 * BUDGET_ITERATIONS
 
 # Fixed seeds: the same bundles on every run, so that a failure can be reproduced.
 _random = random.Random(20240616)
@@ -212,6 +233,46 @@ class SlowCurve:
             rhs = (x * x * x + self.a * x + self.b) % self.prime
             if pow(rhs, (self.prime - 1) // 2, self.prime) == 1:
                 return b"\x02" + _fixed(x, size)
+
+
+def _p224_slow_point():
+    """A compressed P-224 point whose square root takes the most rounds: its x's right-hand side is a
+    square whose odd part has the largest 2-power order a square can have, 2^95."""
+    q = (P224_PRIME - 1) >> 96
+    while True:
+        x = _random.getrandbits(223)
+        rhs = (x * x * x - 3 * x + P224_B) % P224_PRIME
+        if pow(rhs, (P224_PRIME - 1) // 2, P224_PRIME) != 1:
+            continue
+        if pow(pow(rhs, q, P224_PRIME), 1 << 94, P224_PRIME) != 1:
+            return b"\x02" + _fixed(x, 28)
+
+
+def _p224_slow_certificates(count, first_serial=2):
+    algorithm = sequence(oid(EC_PUBLIC_KEY), oid(P224))
+    return [_unsigned_certificate(_public_key_info(algorithm, _p224_slow_point()), "p-224 %d" % serial, serial)
+            for serial in range(first_serial, first_serial + count)]
+
+
+def _with_attributes(private_key_info, attributes):
+    """|private_key_info| (DER) with the PKCS #8 attributes |attributes| (encoded Attributes) added."""
+    content = private_key_info[2:] if private_key_info[1] < 0x80 else private_key_info[2 + (private_key_info[1] & 0x7F):]
+    return tlv(0x30, content + tlv(0xA0, b"".join(attributes)))
+
+
+def _key_attribute(value):
+    return sequence(oid(UNKNOWN_ATTRIBUTE), tlv(0x31, _octets(value)))
+
+
+def _compressed_ec_key(curve, curve_oid, size):
+    """A key on a named curve whose public key, beside the private one and in its certificate, is a
+    compressed point: (PrivateKeyInfo, SubjectPublicKeyInfo)."""
+    key = ec.generate_private_key(curve)
+    point = key.public_key().public_bytes(serialization.Encoding.X962, serialization.PublicFormat.CompressedPoint)
+    algorithm = sequence(oid(EC_PUBLIC_KEY), oid(curve_oid))
+    inner = sequence(integer(1), _octets(_fixed(key.private_numbers().private_value, size)),
+                     tlv(0xA1, _bit_string(point)))
+    return _private_key_info(algorithm, inner), _public_key_info(algorithm, point)
 
 
 # --- Certificates and bundles ------------------------------------------------------------------------
@@ -408,6 +469,24 @@ def hostile_bundles():
         "signed-data-safe": p12.pfx([_signed_data(slow_certificates),
                                      p12.data_safe(p12.safe_contents(p12.key_bag(key),
                                                                      p12.certificate_bag(certificate)))]),
+        # A key algorithm that no decoder names: OpenSSL would try every decoder on it, each decoding the
+        # whole structure, its attributes included (10,000 of them here, 440 KB).
+        "key-unknown-algorithm": _plain_with_key(
+            _private_key_info(sequence(oid(UNKNOWN_KEY_ALGORITHM), tlv(0x05, b"")), sequence(integer(0)))),
+        "key-gost-2001": _plain_with_key(
+            _private_key_info(sequence(oid(GOST_2001), sequence(oid("1.2.643.2.2.35.1"), oid("1.2.643.2.2.30.1"))),
+                              _octets(bytes(32)))),
+        "key-unknown-algorithm-10000-attributes": _plain_with_key(_with_attributes(
+            _private_key_info(sequence(oid(UNKNOWN_KEY_ALGORITHM), tlv(0x05, b"")), sequence(integer(0))),
+            [_key_attribute(bytes(16))] * 10_000)),
+        # The key's own attributes past their bounds on a sound key: 17 of them, or one of 5,000 bytes.
+        "key-17-attributes": _plain_with_key(_with_attributes(key, [_key_attribute(b"a")] * 17)),
+        "key-attribute-5000-bytes": _plain_with_key(_with_attributes(key, [_key_attribute(bytes(5000))])),
+        # Compressed P-224 points chosen for the slowest square roots: 999 of them cost more than the
+        # whole budget.
+        "p-224-compressed-999-certificates": _plain(
+            p12.key_bag(key), p12.certificate_bag(certificate),
+            *[p12.certificate_bag(extra) for extra in _p224_slow_certificates(999)]),
         # Memory: 2,000,000 empty values in one attribute (4 MB), or 90,000 names in a certificate (just
         # under the 1 MB that OpenSSL takes for a name).
         "attribute-2000000-values": _plain(p12.key_bag(key), _many_values_bag(certificate, 2_000_000)),
@@ -447,6 +526,20 @@ def control_bundles():
         ("dh-x942-p-10000-bits", FiniteFieldKey(DH_X942, _odd(10_000), _odd(256), _below(256))),
     ):
         add(label, field.private_key_info, field.public_key_info)
+    # A Diffie-Hellman key without q at the limit of p, with a short private value (cheap to decode).
+    field = FiniteFieldKey(DH_PKCS3, _odd(10_000), None, _below(256))
+    add("dh-pkcs3-p-10000-bits-private-256-bits", field.private_key_info, field.public_key_info)
+    # RSA at its limit, made-up numbers (no decoder multiplies or checks the primes of a two-prime key).
+    modulus = _odd(16_384)
+    rsa_16384 = _rsa_private_key_info(modulus, [], version=0)
+    add("rsa-16384-bits", rsa_16384,
+        _public_key_info(sequence(oid(RSA_ENCRYPTION), tlv(0x05, b"")), sequence(integer(modulus), integer(65537))))
+    # Compressed points on the curves whose square root is one exponentiation (p = 3 mod 4).
+    add("p-256-compressed", *_compressed_ec_key(ec.SECP256R1(), P256, 32))
+    add("p-384-compressed", *_compressed_ec_key(ec.SECP384R1(), P384, 48))
+    # The key's own attributes within their bounds: 16 small ones.
+    key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+    add("rsa-2048-16-key-attributes", _with_attributes(_pkcs8(key), [_key_attribute(b"a" * 100)] * 16), _spki(key))
     # BER with indefinite lengths throughout (no MAC, which would not hold over the new encoding).
     key = ec.generate_private_key(ec.SECP256R1())
     controls["p-256-in-ber"] = (
@@ -454,6 +547,72 @@ def control_bundles():
                     p12.certificate_bag(_certificate(_spki(key), "control p-256-in-ber"), b"control"))),
         CONTROL_PASSWORD)
     return controls
+
+
+def _legacy_safe(password, *bags):
+    encryption = p12.Pkcs12TripleDes(password, 2048)
+    return p12.encrypted_safe(encryption.identifier, encryption.encrypt(p12.safe_contents(*bags)))
+
+
+def _legacy_shrouded(password, private_key_info):
+    encryption = p12.Pkcs12TripleDes(password, 2048)
+    return p12.shrouded_key_bag(encryption.identifier, encryption.encrypt(private_key_info), b"budget")
+
+
+@functools.lru_cache(maxsize=None)
+def _budget_safes():
+    """Three encrypted empty safes of BUDGET_ITERATIONS each (PBES2, PBKDF2-HMAC-SHA-256, AES-256)."""
+    safes = []
+    for _ in range(3):
+        encryption = p12.Pbes2(CONTROL_PASSWORD.encode(), BUDGET_ITERATIONS)
+        safes.append(p12.encrypted_safe(encryption.identifier, encryption.encrypt(p12.safe_contents())))
+    return tuple(safes)
+
+
+def _alone_and_on_budget(*safes):
+    """|safes| (encodings) with a MAC, alone and behind the budget's three safes and a PBMAC1 MAC of
+    BUDGET_ITERATIONS."""
+    secret = CONTROL_PASSWORD.encode()
+    alone = p12.pfx(list(safes), p12.Mac(password=secret))
+    on_budget = p12.pfx([*_budget_safes(), *safes], p12.Pbmac1Mac(iterations=BUDGET_ITERATIONS, password=secret))
+    return alone, on_budget
+
+
+@functools.lru_cache(maxsize=None)
+def budget_bundles():
+    secret = CONTROL_PASSWORD.encode()
+    bundles = {}
+
+    def add(label, private_key_info, public_key_info, *extra_bags, legacy=False):
+        certificate = p12.certificate_bag(_certificate(public_key_info, "budget " + label), b"budget")
+        if legacy:
+            safe = _legacy_safe(secret, _legacy_shrouded(secret, private_key_info), certificate, *extra_bags)
+        else:
+            safe = p12.data_safe(p12.safe_contents(p12.key_bag(private_key_info, b"budget"), certificate, *extra_bags))
+        bundles[label] = _alone_and_on_budget(safe)
+
+    rsa_key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+    # The cheap ones: a sound RSA key, and Diffie-Hellman over 10,000 bits with a 256-bit private value
+    # (about 82,000 units).
+    add("rsa-2048", _pkcs8(rsa_key), _spki(rsa_key))
+    field = FiniteFieldKey(DH_PKCS3, _odd(10_000), None, _below(256))
+    add("dh-pkcs3-p-10000-bits-private-256-bits", field.private_key_info, field.public_key_info)
+    # Public values over 10,000 bits with private values of 9,999 bits: about 3,000,000 units each.
+    field = FiniteFieldKey(DH_PKCS3, _odd(10_000), None, _below(9_999))
+    add("dh-pkcs3-p-10000-bits-private-9999-bits", field.private_key_info, field.public_key_info)
+    field = FiniteFieldKey(DSA, _odd(10_000), _odd(10_000), _below(9_999))
+    add("dsa-p-10000-bits-private-9999-bits", field.private_key_info, field.public_key_info)
+    # 30 compressed P-224 points of the slowest roots: about 140,000 units.
+    add("p-224-compressed-30-certificates", _pkcs8(rsa_key), _spki(rsa_key),
+        *[p12.certificate_bag(extra) for extra in _p224_slow_certificates(30, first_serial=5000)])
+    # 100,000 elements decoded: an attribute of as many empty values on a certificate bag.
+    add("attribute-100000-values", _pkcs8(rsa_key), _spki(rsa_key), _many_values_bag(_plain_pair()[1], 100_000))
+    # 3DES over 3.5 MB, the shrouded key inside the safe decrypted a second time.
+    padding = p12.secret_bag(os.urandom(3_500_000))
+    add("legacy-3des-3500000-bytes", _pkcs8(rsa_key), _spki(rsa_key), padding, legacy=True)
+    for label, (alone, on_budget) in bundles.items():
+        assert len(on_budget) <= 4 * 1024 * 1024, "%s: %d bytes" % (label, len(on_budget))
+    return bundles
 
 
 if __name__ == "__main__":

@@ -27,8 +27,8 @@ std::vector<unsigned char> FromHex(const std::string& hex) {
 }
 
 std::variant<Pkcs12Ptr, Pkcs12Failure> Decode(const std::vector<unsigned char>& bytes) {
-  ElementBudget elements;
-  return DecodePkcs12(bytes, elements);
+  RequestBudget budget;
+  return DecodePkcs12(bytes, budget);
 }
 
 bool OpenSslDecodes(const std::vector<unsigned char>& bytes) {
@@ -73,11 +73,13 @@ TEST(Pkcs12DecodingTest, DecodesABundleAsOpenSslDoes) {
   // A bundle with an empty list of safes: it decodes, and opens to nothing.
   const std::vector<unsigned char> bytes = FromHex("3016020103301106092a864886f70d010701a00404023000");
   ASSERT_TRUE(OpenSslDecodes(bytes));
-  ElementBudget elements;
-  auto decoded = DecodePkcs12(bytes, elements);
+  RequestBudget budget;
+  auto decoded = DecodePkcs12(bytes, budget);
   ASSERT_TRUE(std::holds_alternative<Pkcs12Ptr>(decoded));
   // PFX 1, version 2, ContentInfo 3, type 4, [0] 5, OCTET STRING 6, and the list inside it 7.
-  EXPECT_EQ(elements.remaining(), kMaxDecodedElements - 7);
+  EXPECT_EQ(budget.elements.remaining(), kMaxDecodedElements - 7);
+  // Their decoding is work of the request too.
+  EXPECT_GT(budget.work.spent(), 0);
 }
 
 TEST(Pkcs12DecodingTest, ReadsNoMoreThanTheSizeLimit) {

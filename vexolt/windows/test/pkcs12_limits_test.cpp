@@ -59,6 +59,24 @@ TEST(WorkBudgetTest, CountsBelowOneCostOneUnit) {
   EXPECT_EQ(budget.spent(), 3);
 }
 
+// Work other than a derivation has no limit of its own but shares the request's.
+TEST(WorkBudgetTest, OtherWorkSharesTheRequestBudgetInThousandths) {
+  WorkBudget budget;
+  EXPECT_TRUE(budget.ChargeThousandths(2'500'000'000));  // 2,500,000 units: past one derivation's limit
+  EXPECT_TRUE(budget.Charge(1'000'000));
+  EXPECT_EQ(budget.spent(), 3'500'000);
+  EXPECT_FALSE(budget.ChargeThousandths(500'000'001));
+  EXPECT_FALSE(budget.Charge(500'001));
+  EXPECT_EQ(budget.spent(), 3'500'000);
+  EXPECT_TRUE(budget.ChargeThousandths(1));  // a part of a unit counts as a whole one in spent()
+  EXPECT_EQ(budget.spent(), 3'500'001);
+  EXPECT_TRUE(budget.ChargeThousandths(-7));
+  EXPECT_TRUE(budget.ChargeThousandths(499'999'999));
+  EXPECT_EQ(budget.spent(), 4'000'000);
+  EXPECT_FALSE(budget.ChargeThousandths(1));
+  EXPECT_FALSE(budget.ChargeThousandths(std::numeric_limits<std::int64_t>::max()));
+}
+
 TEST(ItemCountTest, AllowsTheLimitAndRefusesTheNext) {
   ItemCount count(kMaxCertificates);
   for (int item = 0; item < 1'000; ++item) {
@@ -179,6 +197,38 @@ TEST(DecryptionWorkTest, Md2SchemesAndUnknownIdentifiersAreUnsupported) {
   ExpectUnsupported(unknown);
 }
 
+// A cipher's pass grows with the bytes it decrypts, whichever scheme names the cipher; 3DES decrypts
+// hundreds of times slower than AES with the processor's AES instructions, and the weights say so.
+TEST(CipherPassWorkTest, GrowsWithTheBytesAndTheCipher) {
+  const AlgorithmPtr aes = Pbes2(2048, NID_hmacWithSHA256);
+  const AlgorithmPtr triple_des_pbes2 = Pbes2(2048, NID_hmacWithSHA256, EVP_des_ede3_cbc());
+  const AlgorithmPtr triple_des = Pbe(NID_pbe_WithSHA1And3_Key_TripleDES_CBC, 2048);
+  for (const AlgorithmPtr* algorithm : {&aes, &triple_des_pbes2, &triple_des}) {
+    ASSERT_TRUE(*algorithm);
+    const PassWork small = CipherPassWork(algorithm->get(), 1024 * 1024);
+    const PassWork large = CipherPassWork(algorithm->get(), 4 * 1024 * 1024);
+    ASSERT_TRUE(small.supported && large.supported);
+    EXPECT_GT(small.thousandths, 0);
+    EXPECT_NEAR(static_cast<double>(large.thousandths) / static_cast<double>(small.thousandths), 4.0, 0.05);
+  }
+  const std::int64_t aes_mib = CipherPassWork(aes.get(), 1024 * 1024).thousandths;
+  EXPECT_EQ(CipherPassWork(triple_des_pbes2.get(), 1024 * 1024).thousandths,
+            CipherPassWork(triple_des.get(), 1024 * 1024).thousandths);
+  EXPECT_GT(CipherPassWork(triple_des.get(), 1024 * 1024).thousandths, 50 * aes_mib);
+  // 4 MB of 3DES (about 28 MB/s against the budget's 0.6 s) is about a quarter of the request's budget.
+  EXPECT_GT(CipherPassWork(triple_des.get(), 4'000'000).thousandths, kMaxUnitsPerRequest * 1000 / 5);
+}
+
+TEST(CipherPassWorkTest, CiphersWithoutAWeightAreNotRun) {
+  const AlgorithmPtr output_feedback = Pbes2(2048, NID_hmacWithSHA256, EVP_aes_256_ofb());
+  ASSERT_TRUE(output_feedback);
+  EXPECT_FALSE(CipherPassWork(output_feedback.get(), 1024).supported);
+  AlgorithmPtr unknown(X509_ALGOR_new());
+  ASSERT_TRUE(unknown);
+  ASSERT_EQ(X509_ALGOR_set0(unknown.get(), OBJ_txt2obj("1.2.3.4.5", 1), V_ASN1_NULL, nullptr), 1);
+  EXPECT_FALSE(CipherPassWork(unknown.get(), 1024).supported);
+}
+
 // A bundle with MacData for |digest| and |iterations|, set up without computing the MAC.
 Pkcs12Ptr WithMac(const EVP_MD* digest, int iterations) {
   Pkcs12Ptr bundle(PKCS12_init(NID_pkcs7_data));
@@ -262,6 +312,20 @@ TEST(MacWorkTest, Pbmac1CostsOneRunPerBlockOfItsKey) {
   const std::int64_t sha1_block = MacUnits(WithPbmac1(600'000, NID_hmacWithSHA1, NID_hmacWithSHA256, 1, 20));
   EXPECT_GT(sha1_block, 0);
   EXPECT_EQ(MacUnits(WithPbmac1(600'000, NID_hmacWithSHA1, NID_hmacWithSHA256, 1, 64)), 4 * sha1_block);
+}
+
+// The MAC's HMAC digests the bundle's content once per attempt: SHA-512 works on blocks twice as long
+// as SHA-256's, at less than twice the cost per block.
+TEST(MacPassWorkTest, GrowsWithTheContentByItsDigest) {
+  const Pkcs12Ptr sha256 = WithMac(EVP_sha256(), 2048);
+  const Pkcs12Ptr sha512 = WithMac(EVP_sha512(), 2048);
+  ASSERT_TRUE(sha256 && sha512);
+  const PassWork small = MacPassWork(sha256.get(), 1024 * 1024);
+  const PassWork large = MacPassWork(sha256.get(), 4 * 1024 * 1024);
+  ASSERT_TRUE(small.supported && large.supported);
+  EXPECT_NEAR(static_cast<double>(large.thousandths) / static_cast<double>(small.thousandths), 4.0, 0.05);
+  EXPECT_LT(MacPassWork(sha512.get(), 4 * 1024 * 1024).thousandths, large.thousandths * 2);
+  EXPECT_GT(MacPassWork(sha512.get(), 4 * 1024 * 1024).thousandths, large.thousandths / 2);
 }
 
 TEST(MacWorkTest, Pbmac1WithAnotherPrfOrHmacIsUnsupported) {

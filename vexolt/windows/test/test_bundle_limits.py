@@ -31,6 +31,8 @@ TOO_MUCH_WORK = ("CERTIFICATE_ERROR", "Couldn't open the certificate: its protec
 TOO_MANY_CERTIFICATES = ("CERTIFICATE_ERROR", "Couldn't open the certificate: the file holds too many certificates")
 TOO_MANY_KEYS = ("CERTIFICATE_ERROR", "Couldn't open the certificate: the file holds too many keys")
 UNSUPPORTED = ("CERTIFICATE_ERROR", "Couldn't open the certificate: its protection is not supported")
+KEY_NOT_SUPPORTED = ("CERTIFICATE_ERROR", "Couldn't open the certificate: its key is not supported")
+PASSWORD_TOO_LONG = ("CERTIFICATE_ERROR", "Couldn't open the certificate: the password is too long")
 
 HUGE = 2147483647
 PASSWORD = b"secret"
@@ -287,12 +289,14 @@ class AlgorithmTest(LimitsTestCase):
                                                          os.urandom(1300)))),
             ("GOST PRF", bundle(certificate_safe=gost_prf)),
             ("unknown cipher identifier", bundle(certificate_safe=unknown_cipher)),
-            ("unknown key type", bundle(key=p12.key_bag(bytes(unknown_key_type)))),
         ]
         for label, data in cases:
             with self.subTest(label):
                 path = write(data, "unsupported")
                 self.assert_refused(path, PASSWORD, UNSUPPORTED)
+        # A key type that no decoder names is the key's fault, not the protection's.
+        self.assert_refused(write(bundle(key=p12.key_bag(bytes(unknown_key_type))), "unsupported"), PASSWORD,
+                            KEY_NOT_SUPPORTED)
 
     def test_wrong_password_or_damage_still_says_invalid_password(self):
         m = Made
@@ -355,6 +359,23 @@ class SizeAndCountTest(LimitsTestCase):
                             TOO_MANY_CERTIFICATES)
         self.assert_opens(write(p12.pfx([thousand_keys], p12.Mac(password=PASSWORD))), PASSWORD)
         self.assert_refused(write(p12.pfx([one_more_key], p12.Mac(password=PASSWORD))), PASSWORD, TOO_MANY_KEYS)
+
+
+class PasswordLengthTest(LimitsTestCase):
+    """A password is input like the bundle: up to 1,024 characters (not bytes) it opens the bundle; a
+    longer one is refused before anything is done, the scratch file included."""
+
+    def test_password_length(self):
+        longest = "\u00e7".encode() * 1024  # 1,024 characters in 2,048 bytes
+        self.assert_opens(write(bundle(password=longest), "password-1024"), longest)
+        for label, password in (("1,025 characters", b"p" * 1025),
+                                ("1,025 characters in UTF-8", "\u00e7".encode() * 1025),
+                                ("16 MiB", b"p" * (16 * 1024 * 1024))):
+            with self.subTest(label):
+                directory = self.fresh_directory()
+                path = write(bundle(), "long-password")
+                self.assert_error(self.get_certificate(path, password, cwd=directory), PASSWORD_TOO_LONG)
+                self.assert_no_scratch(directory)
 
 
 class Pbmac1Test(LimitsTestCase):

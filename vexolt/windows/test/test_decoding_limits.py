@@ -26,6 +26,8 @@ from test_vexolt_cli import CliTestCase  # noqa: E402
 KEY_NOT_SUPPORTED = ("CERTIFICATE_ERROR", "Couldn't open the certificate: its key is not supported")
 TOO_MANY_ITEMS = ("CERTIFICATE_ERROR", "Couldn't open the certificate: the file holds too many items")
 PROTECTION_NOT_SUPPORTED = ("CERTIFICATE_ERROR", "Couldn't open the certificate: its protection is not supported")
+TOO_MUCH_WORK = ("CERTIFICATE_ERROR", "Couldn't open the certificate: its protection asks for too many iterations")
+OPENS = None
 
 # Every bundle of hostile_bundles(), with the answer it gets whatever the password.
 REFUSALS = {
@@ -47,9 +49,31 @@ REFUSALS = {
     "ec-explicit-leaf-certificate": KEY_NOT_SUPPORTED,
     "ec-explicit-leaf-certificate-in-ber": KEY_NOT_SUPPORTED,
     "ec-explicit-extra-certificates": KEY_NOT_SUPPORTED,
+    "key-unknown-algorithm": KEY_NOT_SUPPORTED,
+    "key-gost-2001": KEY_NOT_SUPPORTED,
+    "key-unknown-algorithm-10000-attributes": TOO_MANY_ITEMS,
+    "key-17-attributes": TOO_MANY_ITEMS,
+    "key-attribute-5000-bytes": TOO_MANY_ITEMS,
+    "p-224-compressed-999-certificates": KEY_NOT_SUPPORTED,
     "signed-data-safe": PROTECTION_NOT_SUPPORTED,
     "attribute-2000000-values": TOO_MANY_ITEMS,
     "certificate-name-90000-entries": TOO_MANY_ITEMS,
+}
+
+
+# Every bundle of budget_bundles(): its answer alone, and on top of derivations that leave
+# hostile_bundles.BUDGET_LEFT units of the budget. Each priced kind of work is here: a private key's
+# public value (about 82,000 units with a 256-bit private value over 10,000 bits, 3,000,000 with 9,999
+# bits), compressed P-224 points (about 4,900 units each), decoding passes (100,000 elements), and
+# decryption (3DES over 3.5 MB, twice for the key inside it: about 860,000 units).
+BUDGET = {
+    "rsa-2048": (OPENS, OPENS),
+    "dh-pkcs3-p-10000-bits-private-256-bits": (OPENS, OPENS),
+    "dh-pkcs3-p-10000-bits-private-9999-bits": (OPENS, KEY_NOT_SUPPORTED),
+    "dsa-p-10000-bits-private-9999-bits": (OPENS, KEY_NOT_SUPPORTED),
+    "p-224-compressed-30-certificates": (OPENS, KEY_NOT_SUPPORTED),
+    "attribute-100000-values": (OPENS, TOO_MANY_ITEMS),
+    "legacy-3des-3500000-bytes": (OPENS, TOO_MUCH_WORK),
 }
 
 
@@ -72,6 +96,14 @@ def setUpModule():
         with open(path, "wb") as file:
             file.write(data)
         Made.controls[label] = Bundle(path, password.encode(), "control " + label)
+    Made.budget = {}
+    for label, bundles in hostile_bundles.budget_bundles().items():
+        Made.budget[label] = []
+        for kind, data in zip(("alone", "on-budget"), bundles):
+            path = os.path.join(directory, "budget-%s-%s.pfx" % (kind, label))
+            with open(path, "wb") as file:
+                file.write(data)
+            Made.budget[label].append(path)
 
 
 def tearDownModule():
@@ -96,6 +128,28 @@ class DecodingLimitsTest(CliTestCase):
             with self.subTest(label):
                 # openssl's own reading of the bundle is the oracle.
                 self.assert_fields(self.get_certificate(bundle.path, bundle.password), bundle)
+
+
+class WorkBudgetTest(CliTestCase):
+    def test_table_covers_every_budget_bundle(self):
+        self.assertEqual(sorted(BUDGET), sorted(Made.budget))
+
+    def test_work_is_paid_for_alone_and_refused_past_the_budget(self):
+        password = hostile_bundles.CONTROL_PASSWORD.encode()
+        for label, replies in BUDGET.items():
+            for kind, path, reply in zip(("alone", "on top of the budget"), Made.budget[label], replies):
+                with self.subTest(label, kind=kind):
+                    directory = self.fresh_directory()
+                    outcome = self.get_certificate(path, password, cwd=directory)
+                    if reply is OPENS:
+                        status, printed = outcome
+                        self.assertEqual(status, 0, printed)
+                        self.assertEqual(printed["result"]["subject"], "budget " + label)
+                        self.assert_no_scratch(directory)
+                    else:
+                        self.assert_error(outcome, reply)
+                        with open(path, "rb") as file:
+                            self.assert_scratch(directory, file.read())
 
 
 if __name__ == "__main__":

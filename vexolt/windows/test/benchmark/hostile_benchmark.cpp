@@ -1,8 +1,10 @@
 // What the bundles that an attacker can write cost a "getCertificate" request, against the most that
-// an honest one may cost: a SHA-256 bundle whose derivations spend the whole request budget of
-// 4,000,000 units. Reads the folder that write_hostile_bundles.py fills:
+// an honest one may cost: a SHA-256 bundle whose derivations spend the request budget of 4,000,000
+// units. Reads the folder that write_hostile_bundles.py fills, and optionally folders of the
+// differential fuzzer's inputs (its corpus: the first byte chooses the password "fuzz", "" or
+// "control"):
 //
-//     vexolt_hostile_benchmark FOLDER [PAIRS]
+//     vexolt_hostile_benchmark FOLDER [PAIRS [CORPUS...]]
 //
 // Each bundle is sent through the channel as the application sends it, PAIRS times (3 by default),
 // each time beside one request for the reference, in a random order within the pair, so that both
@@ -10,6 +12,13 @@
 // ratio to the reference's median (goal: at most 1.5) and the request's peak memory: before any timing,
 // each bundle is sent once from a child process forked from the freshly started session (Linux); the
 // child's peak resident set (VmHWM) is shown whole and above its resident set just before the request.
+//
+// Then the price against the cost: every bundle (and every corpus input) is also opened in this process
+// by the bounded reader alone, which gives the units the request is charged. A request may cost at most
+// kPriceFactor times its units at the reference's CPU per unit, plus kFixedShare of the reference's CPU
+// (what every request costs whatever it is charged: the scratch file, the reply's texts); an input past
+// that is named, and the program ends with status 3. Corpus inputs are measured once each, and those
+// past the bound three more times interleaved with the reference; their median decides.
 //
 // The plugin writes and removes its scratch file in the working directory.
 
@@ -20,8 +29,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <openssl/provider.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <span>
+#include <variant>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -32,10 +46,17 @@
 #include <string>
 #include <vector>
 
+#include "bounded_pkcs12.h"
 #include "certificate_call.h"
+#include "openssl_owners.h"
+#include "pkcs12_decoding.h"
+#include "pkcs12_limits.h"
 #include "plugin_session.h"
 
 namespace {
+
+constexpr double kPriceFactor = 1.5;
+constexpr double kFixedShare = 0.1;
 
 struct Case {
   std::string name;
@@ -43,7 +64,32 @@ struct Case {
   std::vector<uint8_t> bundle;
   std::vector<double> seconds;
   std::string reply;
+  std::int64_t units = 0;
 };
+
+// The units that the bounded reader charges for |item|, as the plugin opens it (the password is
+// checked first by the plugin, so a refused one costs nothing).
+std::int64_t ChargedUnits(const Case& item) {
+  if (item.password.size() > vexolt::kMaxPasswordCharacters) {
+    return 0;
+  }
+  vexolt::RequestBudget budget;
+  std::variant<vexolt::Pkcs12Ptr, vexolt::Pkcs12Failure> decoded =
+      vexolt::DecodePkcs12(std::span<const std::uint8_t>(item.bundle), budget);
+  if (auto* bundle = std::get_if<vexolt::Pkcs12Ptr>(&decoded)) {
+    vexolt::OpenPkcs12(bundle->get(), item.password.c_str(), budget);
+  }
+  return budget.work.spent();
+}
+
+// The password of a listing line: "repeat:N" is N letters p.
+std::string Password(const std::string& field) {
+  const std::string repeat = "repeat:";
+  if (field.rfind(repeat, 0) == 0) {
+    return std::string(std::strtoul(field.c_str() + repeat.size(), nullptr, 10), 'p');
+  }
+  return field;
+}
 
 // The reply's error code, or "opened".
 class ReplyCode : public flutter::MethodResult<flutter::EncodableValue> {
@@ -142,9 +188,11 @@ std::vector<Case> ReadCases(const std::string& folder) {
   while (std::getline(listing, line)) {
     std::istringstream fields(line);
     Case item;
-    if (!(fields >> item.name >> item.password)) {
+    std::string password;
+    if (!(fields >> item.name >> password)) {
       continue;
     }
+    item.password = Password(password);
     std::ifstream file(folder + "/" + item.name + ".pfx", std::ios::binary);
     item.bundle.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     if (!file.eof() && file.fail()) {
@@ -154,6 +202,32 @@ std::vector<Case> ReadCases(const std::string& folder) {
     cases.push_back(std::move(item));
   }
   return cases;
+}
+
+// The differential fuzzer's inputs in |folder|: the first byte chooses the password.
+std::vector<Case> ReadCorpus(const std::string& folder) {
+  static const char* const kPasswords[] = {"fuzz", "", "control"};
+  std::vector<Case> cases;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) {
+      continue;
+    }
+    Case item;
+    item.name = entry.path().filename().string();
+    item.password = kPasswords[bytes[0] % 3];
+    item.bundle.assign(bytes.begin() + 1, bytes.end());
+    cases.push_back(std::move(item));
+  }
+  return cases;
+}
+
+// The most CPU that a request charged |units| may take.
+double AllowedSeconds(std::int64_t units, double reference_seconds, std::int64_t reference_units) {
+  const double per_unit = reference_seconds / static_cast<double>(reference_units > 0 ? reference_units : 1);
+  return kPriceFactor * per_unit * static_cast<double>(units) + kFixedShare * reference_seconds;
 }
 
 }  // namespace
@@ -168,6 +242,24 @@ int main(int argc, char** argv) {
   if (cases.size() < 2 || pairs < 1) {
     std::fprintf(stderr, "no reference and bundles in %s\n", argv[1]);
     return 1;
+  }
+  std::vector<Case> corpus;
+  for (int argument = 3; argument < argc; ++argument) {
+    std::vector<Case> more = ReadCorpus(argv[argument]);
+    std::move(more.begin(), more.end(), std::back_inserter(corpus));
+  }
+  // The bounded reader in this process needs the providers that the plugin loads in its own.
+  const vexolt::ProviderPtr standard(OSSL_PROVIDER_load(nullptr, "default"));
+  const vexolt::ProviderPtr legacy(OSSL_PROVIDER_load(nullptr, "legacy"));
+  if (!standard || !legacy) {
+    std::fprintf(stderr, "the default and legacy providers did not load\n");
+    return 1;
+  }
+  for (Case& item : cases) {
+    item.units = ChargedUnits(item);
+  }
+  for (Case& item : corpus) {
+    item.units = ChargedUnits(item);
   }
   const std::unique_ptr<PluginSession> session = PluginSession::Start();
   if (!session) {
@@ -195,17 +287,61 @@ int main(int argc, char** argv) {
   }
 
   const double reference_seconds = Median(reference.seconds);
-  std::printf("%-44s %-18s %10s %8s %10s %10s\n", "bundle", "reply", "CPU ms", "ratio", "peak MiB", "above MiB");
+  std::vector<std::string> past_price;
+  const auto check_price = [&](const Case& item, double seconds) {
+    const bool within = seconds <= AllowedSeconds(item.units, reference_seconds, reference.units);
+    if (!within) {
+      past_price.push_back(item.name);
+    }
+    return within;
+  };
+  std::printf("%-58s %-18s %10s %8s %10s %10s %10s %6s\n", "bundle", "reply", "CPU ms", "ratio", "peak MiB",
+              "above MiB", "units", "price");
   for (std::size_t index = 0; index < cases.size(); ++index) {
     const Case& item = cases[index];
     const double seconds = Median(item.seconds);
-    std::printf("%-44s %-18s %10.1f %8.3f", item.name.c_str(), item.reply.c_str(), seconds * 1e3,
+    std::printf("%-58s %-18s %10.1f %8.3f", item.name.c_str(), item.reply.c_str(), seconds * 1e3,
                 seconds / reference_seconds);
     if (memory[index]) {
-      std::printf(" %10.1f %10.1f\n", memory[index]->peak / (1024 * 1024), memory[index]->above / (1024 * 1024));
+      std::printf(" %10.1f %10.1f", memory[index]->peak / (1024 * 1024), memory[index]->above / (1024 * 1024));
     } else {
-      std::printf(" %10s %10s\n", "-", "-");
+      std::printf(" %10s %10s", "-", "-");
     }
+    std::printf(" %10lld %6s\n", static_cast<long long>(item.units), check_price(item, seconds) ? "ok" : "PAST");
+  }
+
+  // The corpus: once each, then the suspects again beside the reference.
+  int suspects = 0;
+  for (Case& item : corpus) {
+    Request(*session, item);
+    if (item.seconds.back() <= AllowedSeconds(item.units, reference_seconds, reference.units)) {
+      continue;
+    }
+    ++suspects;
+    for (int pair = 0; pair < 3; ++pair) {
+      Request(*session, reference);
+      Request(*session, item);
+    }
+    item.seconds.erase(item.seconds.begin());
+    const double seconds = Median(item.seconds);
+    if (!check_price(item, seconds)) {
+      std::printf("corpus input past its price: %s (%.1f ms for %lld units)\n", item.name.c_str(), seconds * 1e3,
+                  static_cast<long long>(item.units));
+    }
+  }
+  if (!corpus.empty()) {
+    std::printf("corpus: %zu inputs, %d measured again\n", corpus.size(), suspects);
+  }
+  std::printf("price: at most %.1f x the reference's %.3f us per unit, plus %.0f%% of its CPU\n", kPriceFactor,
+              reference_seconds * 1e6 / static_cast<double>(reference.units > 0 ? reference.units : 1),
+              kFixedShare * 100);
+  if (!past_price.empty()) {
+    std::printf("past their price:");
+    for (const std::string& name : past_price) {
+      std::printf(" %s", name.c_str());
+    }
+    std::printf("\n");
+    return 3;
   }
   return 0;
 }

@@ -3,16 +3,22 @@
 
     write_hostile_bundles.py FOLDER
 
-FOLDER/bundles.txt holds one line per bundle, "name password" (the file is FOLDER/name.pfx), the
-reference first: a bundle as exporters write it (SHA-256 PBMAC1, certificate and key in PBES2 with
-HMAC-SHA-256, one more encrypted safe) whose four derivations cost 1,000,000 units each, the whole
-request budget, and which opens. Then what an attacker can write:
+FOLDER/bundles.txt holds one line per bundle, "name password" (the file is FOLDER/name.pfx; a password
+"repeat:N" is N letters p), the reference first: a bundle as exporters write it (SHA-256 PBMAC1,
+certificate and key in PBES2 with HMAC-SHA-256, one more encrypted safe) whose four derivations cost
+995,000 units each, all of the request budget but what decoding and decrypting the bundle costs, and
+which opens. Then what an attacker can write:
 
 - budget-*: the most work that each kind of derivation gets through the budget: four derivations of
-  1,000,000 units each by the weight table (digest_weights.cpp, read here), sound, so that the request
+  995,000 units each by the weight table (digest_weights.cpp, read here), sound, so that the request
   runs all of them and opens. Their cost against the reference's shows how well the weights hold.
 - refused-*: the derivations the tests refuse by their work, refused before any is run.
 - decoding-*: hostile_bundles.py, refused before OpenSSL decodes what would cost it.
+- work-*-alone, work-*-on-budget: the other kinds of work priced (hostile_bundles.budget_bundles():
+  public values, compressed points, decoding passes, 3DES), alone and on top of derivations that leave
+  120,000 units of the budget.
+- memory-*: the largest successes (leaves of 4 MB: extensions and up to 37,000 name entries) and a
+  password of 16 MiB.
 
 Everything is made here with Python (hashlib, python3-cryptography); nothing asks the plugin.
 """
@@ -34,7 +40,8 @@ import hostile_bundles  # noqa: E402
 import pkcs12_der as p12  # noqa: E402
 
 PASSWORD = b"benchmark"
-UNITS_PER_DERIVATION = 1_000_000
+# Each derivation leaves room for the rest of the request's work (about 5,000 units here).
+UNITS_PER_DERIVATION = 995_000
 WEIGHT_TABLE = os.path.join(HERE, "..", "..", "digest_weights.cpp")
 # Output sizes in bytes (FIPS 180-4, FIPS 202, RFC 1321) and the table's names of the digests used here.
 SIZE = {"md5": 16, "sha1": 20, "sha256": 32, "sha3_224": 28, "sha512": 64, "blake2b": 64}
@@ -129,16 +136,52 @@ def refused_bundles():
     }
 
 
+def large_leaf(subject_entries, issuer_entries, extensions, extension_bytes):
+    """A bundle whose leaf (with its key beside it) has as many empty name entries in its subject and
+    its issuer, and |extensions| of |extension_bytes| each."""
+    algorithm = der.sequence(der.oid("1.2.840.113549.1.1.11"), der.tlv(0x05, b""))
+    entry = der.tlv(0x31, der.sequence(der.oid(der.COMMON_NAME), der.tlv(der.UTF8_STRING, b"")))
+    extension_list = b"".join(der.sequence(der.oid("1.3.6.1.4.1.55555.4.%d" % index),
+                                           der.tlv(0x04, os.urandom(extension_bytes)))
+                              for index in range(extensions))
+    public_key = Parts.key.public_key().public_bytes(serialization.Encoding.DER,
+                                                     serialization.PublicFormat.SubjectPublicKeyInfo)
+    validity = der.sequence(der.tlv(der.UTC_TIME, b"240101000000Z"), der.tlv(der.UTC_TIME, b"491231235959Z"))
+    tbs = der.sequence(der.tlv(0xA0, der.integer(2)), der.integer(9), algorithm,
+                       der.tlv(0x30, entry * issuer_entries), validity, der.tlv(0x30, entry * subject_entries),
+                       public_key, der.tlv(0xA3, der.sequence(extension_list)))
+    leaf = der.sequence(tbs, algorithm, der.tlv(0x03, b"\x00" + bytes(256)))
+    safe = p12.data_safe(p12.safe_contents(p12.key_bag(Parts.key_info, b"k"), p12.certificate_bag(leaf, b"k")))
+    return p12.pfx([safe], p12.Mac(password=PASSWORD))
+
+
+def memory_bundles():
+    """The largest successes: a leaf of 4 MB (extensions and name entries, up to the element limit)."""
+    return {
+        "memory-leaf-3700000-bytes-of-extension-37000-names": large_leaf(37_000, 1, 1, 3_700_000),
+        "memory-leaf-18000-and-18000-names-3600000-bytes-of-extension": large_leaf(18_000, 18_000, 1, 3_600_000),
+        "memory-leaf-30000-names-1000-extensions-of-3700-bytes": large_leaf(30_000, 1, 1000, 3_700),
+        # One element of 4 MB: the bytes' own cost, which kBundleByte prices.
+        "memory-leaf-4000000-bytes-of-extension": large_leaf(1, 1, 1, 4_000_000),
+    }
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
-    cases = {**budget_bundles(), **refused_bundles()}
-    cases.update({"decoding-" + name: data for name, data in hostile_bundles.hostile_bundles().items()})
+    password = PASSWORD.decode()
+    cases = {name: (data, password) for name, data in {**budget_bundles(), **refused_bundles()}.items()}
+    cases.update({"decoding-" + name: (data, password) for name, data in hostile_bundles.hostile_bundles().items()})
+    for name, (alone, on_budget) in hostile_bundles.budget_bundles().items():
+        cases["work-%s-alone" % name] = (alone, hostile_bundles.CONTROL_PASSWORD)
+        cases["work-%s-on-budget" % name] = (on_budget, hostile_bundles.CONTROL_PASSWORD)
+    cases.update({name: (data, password) for name, data in memory_bundles().items()})
+    cases["memory-password-16-mib"] = (cases["reference-sha256"][0], "repeat:%d" % (16 * 1024 * 1024))
     with open(os.path.join(folder, "bundles.txt"), "w") as listing:
-        for name, data in cases.items():
+        for name, (data, bundle_password) in cases.items():
             with open(os.path.join(folder, name + ".pfx"), "wb") as file:
                 file.write(data)
-            listing.write("%s %s\n" % (name, PASSWORD.decode()))
+            listing.write("%s %s\n" % (name, bundle_password))
     print("%d bundles in %s (%s)" % (len(cases), folder, datetime.datetime.now().isoformat(timespec="seconds")))
 
 

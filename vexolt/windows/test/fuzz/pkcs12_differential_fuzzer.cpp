@@ -6,6 +6,11 @@
 //
 // OpenSSL's own reading is run only where the bounded reader found the work bounded: on the rest it
 // could take minutes, which is what the bounded reader refuses.
+//
+// The bounded reader's own run is also held to its price: an input whose CPU time is far above what the
+// units it was charged cost (kSecondsPerUnit, the native figure of the README's cost model, kSlowdown
+// times over for the sanitizers and the fuzzer's instrumentation, plus kFixedSeconds) is work the
+// prices miss, and stops the run with the units and the time.
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -13,9 +18,12 @@
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -30,6 +38,17 @@
 namespace {
 
 using vexolt::Pkcs12Failure;
+
+// 4,000,000 units take about 0.6 s of CPU natively.
+constexpr double kSecondsPerUnit = 0.6 / 4'000'000;
+constexpr double kSlowdown = 10;
+constexpr double kFixedSeconds = 1;
+
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // Refusals of the bounded reader's own, past which OpenSSL's reading is not bounded.
 bool PastTheLimits(Pkcs12Failure failure) {
@@ -104,14 +123,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t length = size - 1;
   ERR_clear_error();
 
-  vexolt::ElementBudget elements;
+  vexolt::RequestBudget budget;
+  const double start = CpuSeconds();
   std::variant<vexolt::Pkcs12Ptr, Pkcs12Failure> decoded =
-      vexolt::DecodePkcs12(std::span<const std::uint8_t>(bundle, length), elements);
+      vexolt::DecodePkcs12(std::span<const std::uint8_t>(bundle, length), budget);
   std::variant<vexolt::Pkcs12Contents, Pkcs12Failure> opened = Pkcs12Failure::kNotPkcs12;
   if (const auto* failure = std::get_if<Pkcs12Failure>(&decoded)) {
     opened = *failure;
   } else {
-    opened = vexolt::OpenPkcs12(std::get<vexolt::Pkcs12Ptr>(decoded).get(), password, elements);
+    opened = vexolt::OpenPkcs12(std::get<vexolt::Pkcs12Ptr>(decoded).get(), password, budget);
+  }
+  const double seconds = CpuSeconds() - start;
+  const std::int64_t units = budget.work.spent();
+  if (seconds > kFixedSeconds + kSlowdown * kSecondsPerUnit * static_cast<double>(units)) {
+    std::fprintf(stderr, "The bounded reader's work is past its price: %.2f s of CPU for %lld units\n", seconds,
+                 static_cast<long long>(units));
+    std::abort();
   }
   const auto* failure = std::get_if<Pkcs12Failure>(&opened);
   if (failure && (PastTheLimits(*failure) ||
