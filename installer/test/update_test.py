@@ -190,7 +190,13 @@ class Session:
         raise Failure("the application never saw %s; last: %r" % (what, (self.report(report) or {}).get("update")))
 
     def stop(self):
-        check(self.wine.probe("stop")["stopped"], "the program could not be stopped")
+        # Once in a long run under load the probe itself ended without a word (seen once in 14 stops);
+        # a second probe finds the program still there, or finds it gone.
+        try:
+            stopped = self.wine.probe("stop")["stopped"]
+        except Failure:
+            stopped = self.wine.probe("stop")["stopped"]
+        check(stopped, "the program could not be stopped")
 
     def close_with_yes(self):
         result = self.wine.probe("close", str(IDYES))
