@@ -195,7 +195,8 @@ class Session:
         try:
             stopped = self.wine.probe("stop")["stopped"]
         except Failure:
-            stopped = self.wine.probe("stop")["stopped"]
+            # The first probe may have ended the program before it went: then no window is left.
+            stopped = self.wine.probe("stop")["stopped"] or self.wine.probe("answers")["ms"] is None
         check(stopped, "the program could not be stopped")
 
     def close_with_yes(self):
