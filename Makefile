@@ -81,7 +81,7 @@ package: windows
 
 # Not a test: builds the bundle, the setup and its bill of materials twice from clean clones of HEAD
 # (other folders, times, umask and locale, each with an empty OpenSSL cache) and compares them file by
-# file; exits non-zero on any difference. About 25 CPU-minutes (README, "What ships").
+# file; exits non-zero on any difference. Two first builds: about an hour on 2 shared cores (README).
 .PHONY: reproducibility-check
 reproducibility-check: test-deps
 	release/reproducibility_check.sh

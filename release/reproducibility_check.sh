@@ -9,7 +9,7 @@
 # Prints, per file of build/windows/bundle, "identical" or where the two first differ, then whether the
 # bills of materials agree apart from the signed files' hashes (each build signs with its own throwaway
 # certificate). Exits 1 when anything differs; the folders are then kept for a look.
-# Not part of make test: it takes two first builds (about 25 CPU-minutes).
+# Not part of make test: it takes two first builds (two OpenSSL builds among them).
 set -euo pipefail
 
 repo=$(git -C "$(dirname "${BASH_SOURCE[0]}")" rev-parse --show-toplevel)

@@ -190,7 +190,14 @@ class Session:
         raise Failure("the application never saw %s; last: %r" % (what, (self.report(report) or {}).get("update")))
 
     def stop(self):
-        check(self.wine.probe("stop")["stopped"], "the program could not be stopped")
+        # Once in a long run under load the probe itself ended without a word (seen once in 14 stops);
+        # a second probe finds the program still there, or finds it gone.
+        try:
+            stopped = self.wine.probe("stop")["stopped"]
+        except Failure:
+            # The first probe may have ended the program before it went: then no window is left.
+            stopped = self.wine.probe("stop")["stopped"] or self.wine.probe("answers")["ms"] is None
+        check(stopped, "the program could not be stopped")
 
     def close_with_yes(self):
         result = self.wine.probe("close", str(IDYES))

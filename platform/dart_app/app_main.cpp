@@ -15,7 +15,8 @@
 //   STANDIN_CRASH                               a failure after the page is shown (crash_on_demand.h);
 //   STANDIN_UPDATE_CHECK=now                    a check for updates ("checkNow") as it starts;
 //   STANDIN_UPDATE_INSTALL=now                  "installAndRestart" once an update is ready.
-// The update state it last got is on its page and in the report under "update".
+// The update state it last got is on its page and in the report under "update" (left out until the
+// desktop program has answered).
 
 #include <flutter_standin_app.h>
 
@@ -125,13 +126,14 @@ void WriteApplicationReport() {
   for (const ForwardedStartSeen& start : state.forwarded) {
     forwarded.push_back({{"arguments", start.arguments}, {"workingDirectory", start.working_directory}});
   }
-  const nlohmann::ordered_json report = {
+  nlohmann::ordered_json report = {
       {"arguments", state.arguments},
       {"registrars", state.registrar_keys},
       {"certificate", state.certificate.reply},
       {"forwarded", forwarded},
-      {"update", state.update ? *state.update : nlohmann::ordered_json(nullptr)},
   };
+  // Only once the desktop program has told the state: an engine without the update channel has none.
+  if (state.update) report["update"] = *state.update;
   WriteReport(*state.report_path, report);
 }
 

@@ -17,6 +17,7 @@
 """
 
 import argparse
+import functools
 import json
 import os
 import pathlib
@@ -54,6 +55,7 @@ def map_archives(map_path):
     return archives
 
 
+@functools.lru_cache(maxsize=None)
 def dpkg_owner(path):
     result = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True)
     if result.returncode != 0:

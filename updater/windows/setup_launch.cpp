@@ -59,8 +59,9 @@ SetupLaunch StartVerifiedSetup(const std::filesystem::path& file, std::uint64_t 
     launch.held_file.reset();
     return launch;
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  // The setup runs on by itself; the program does not wait for it.
+  const UniqueKernelHandle thread(process.hThread);
+  const UniqueKernelHandle started(process.hProcess);
   return launch;
 }
 

@@ -41,19 +41,31 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
+double ProcessPeakKib() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+  return static_cast<double>(counters.PeakWorkingSetSize) / 1024.0;
+}
+
 }  // namespace
 
+// CPU times are summed over the repetitions and divided: the system's clock of CPU time is coarse
+// (under Wine 10-16 ms a tick). The peak working set is the process's, from its start: run once with
+// "checks" and once with "downloads", the difference is what the downloads add.
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: update_benchmark FEED_URL FOLDER [REPETITIONS]\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: update_benchmark checks|downloads FEED_URL FOLDER [REPETITIONS]\n");
     return 2;
   }
-  const std::wstring feed_url = argv[1];
-  const std::filesystem::path folder = argv[2];
-  const int repetitions = argc > 3 ? std::max(1, _wtoi(argv[3])) : 5;
+  const bool downloads = std::wstring(argv[1]) == L"downloads";
+  const std::wstring feed_url = argv[2];
+  const std::filesystem::path folder = argv[3];
+  const int repetitions = argc > 4 ? std::max(1, _wtoi(argv[4])) : 20;
   HttpClient http(L"TORQUENIX-benchmark");
   std::atomic<bool> stopping{false};
-  std::vector<double> check_cpu, check_wall, download_cpu, download_wall, download_peak_kib;
+  double check_cpu = 0;
+  double download_cpu = 0;
+  std::vector<double> check_wall, download_wall;
   for (int repetition = 0; repetition < repetitions; ++repetition) {
     const double cpu_before = ThreadCpuMs();
     const auto wall_before = std::chrono::steady_clock::now();
@@ -67,38 +79,35 @@ int wmain(int argc, wchar_t** argv) {
           return true;
         });
     const FeedVerdict verdict = VerifyFeed(feed, CompiledInUpdateKeys(), FeedContext{std::time(nullptr), std::nullopt});
-    check_cpu.push_back(ThreadCpuMs() - cpu_before);
+    check_cpu += ThreadCpuMs() - cpu_before;
     check_wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_before).count());
     if (fetched.outcome != HttpOutcome::kComplete || verdict.check != FeedCheck::kAccepted) {
       std::fprintf(stderr, "the check failed: %s, %s\n", HttpResultText(fetched).c_str(), FeedCheckName(verdict.check));
       return 1;
     }
-
+    if (!downloads) {
+      continue;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    PROCESS_MEMORY_COUNTERS before{};
-    GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before));
-    // The peak is the process's: it is reset to the present working set before the download.
-    SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
-    GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before));
     const double download_cpu_before = ThreadCpuMs();
     const auto download_wall_before = std::chrono::steady_clock::now();
-    const SetupDownloadOutcome outcome =
-        DownloadSetup(http, *verdict.manifest, folder, stopping, [](std::uint64_t) {});
-    download_cpu.push_back(ThreadCpuMs() - download_cpu_before);
+    const SetupDownloadOutcome outcome = DownloadSetup(http, *verdict.manifest, folder, stopping, [](std::uint64_t) {});
+    download_cpu += ThreadCpuMs() - download_cpu_before;
     download_wall.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - download_wall_before).count());
-    PROCESS_MEMORY_COUNTERS after{};
-    GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after));
-    download_peak_kib.push_back(static_cast<double>(after.PeakWorkingSetSize - before.WorkingSetSize) / 1024.0);
     if (outcome != SetupDownloadOutcome::kReady) {
       std::fprintf(stderr, "the download failed\n");
       return 1;
     }
   }
-  std::printf("check (fetch and verify the feed): CPU %.2f ms, wall %.2f ms (median of %d)\n", Median(check_cpu),
-              Median(check_wall), repetitions);
-  std::printf("setup download: wall %.1f ms, CPU %.1f ms, peak working set above the start %.0f KiB (median of %d)\n",
-              Median(download_wall), Median(download_cpu), Median(download_peak_kib), repetitions);
+  std::printf("check (fetch and verify the feed): CPU %.2f ms (mean), wall %.2f ms (median), %d checks\n",
+              check_cpu / repetitions, Median(check_wall), repetitions);
+  if (downloads) {
+    std::printf("setup download: wall %.1f ms (median), CPU %.1f ms (mean), %d downloads\n", Median(download_wall),
+                download_cpu / repetitions, repetitions);
+  }
+  std::printf("%s: peak working set of the process %.0f KiB\n", downloads ? "with downloads" : "checks only",
+              ProcessPeakKib());
   return 0;
 }

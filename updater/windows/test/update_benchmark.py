@@ -25,7 +25,7 @@ def main():
     from update_server import Route, Server
     from update_test import Feeds
     setup = os.urandom(size)
-    server = Server(lifetime_s=300, max_requests=100)
+    server = Server(lifetime_s=300, max_requests=200)
     try:
         feeds = Feeds(build / "signing" / "update-key.pem")
         server.route("/setup.exe", Route(setup))
@@ -34,14 +34,18 @@ def main():
                    WINEDLLOVERRIDES="winemenubuilder.exe=d")
         for variable in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"):
             env.pop(variable, None)
-        with tempfile.TemporaryDirectory() as folder:
-            windows_folder = "Z:" + folder.replace("/", "\\") + "\\updates"
-            result = subprocess.run(["wine", str(build / "bin" / "update_benchmark.exe"), server.url("/feed.json"),
-                                     windows_folder, "5"], env=env, timeout=600, capture_output=True, text=True)
-        print(result.stdout, end="")
-        print(result.stderr, end="", file=sys.stderr)
+        status = 0
+        for mode in ("checks", "downloads"):
+            with tempfile.TemporaryDirectory() as folder:
+                windows_folder = "Z:" + folder.replace("/", "\\") + "\\updates"
+                result = subprocess.run(["wine", str(build / "bin" / "update_benchmark.exe"), mode,
+                                         server.url("/feed.json"), windows_folder, "20"],
+                                        env=env, timeout=600, capture_output=True, text=True)
+            print(result.stdout, end="")
+            print(result.stderr, end="", file=sys.stderr)
+            status = status or result.returncode
         print("setup size: %d bytes" % size)
-        return result.returncode
+        return status
     finally:
         server.close()
 
