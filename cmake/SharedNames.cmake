@@ -74,6 +74,9 @@ set(TORQUENIX_SHARED_NAMES
   "UPDATE_CHECK_NOW_METHOD|checkNow"
   "INSTALL_AND_RESTART_METHOD|installAndRestart"
   "UPDATE_STATE_CHANGED_METHOD|stateChanged"
+  # The folder under the user's %LOCALAPPDATA%\<product> where the updater keeps the one setup it
+  # downloaded (or the part of one); the uninstaller removes it with the program.
+  "UPDATES_FOLDER_NAME|updates|wide"
 )
 
 # torquenix_write_shared_names(<folder>): writes into <folder>

@@ -349,4 +349,7 @@ Section "Uninstall"
   System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i ${SHCNF_IDLIST}, p 0, p 0)'
   ; What the program kept for this user.
   DeleteRegKey HKCU "${SETTINGS_KEY}"
+  ; The setup the updater downloaded for this user, or the part of one (up to 512 MiB): the program's,
+  ; not the user's. The support log and crash dumps beside it stay for support staff.
+  RMDir /r "$LOCALAPPDATA\${PRODUCT_NAME}\${UPDATES_FOLDER_NAME}"
 SectionEnd

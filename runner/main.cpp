@@ -60,7 +60,7 @@ torquenix::update::UpdaterSettings UpdaterSettingsOfThisBuild() {
   const auto keys = torquenix::update::CompiledInUpdateKeys();
   settings.keys.assign(keys.begin(), keys.end());
   if (const std::optional<std::filesystem::path> folder = ProductDataFolder(kProductName)) {
-    settings.updates_folder = *folder / L"updates";
+    settings.updates_folder = *folder / kUpdatesFolderName;
   }
   settings.user_agent = L"" TORQUENIX_PRODUCT_NAME L"/" TORQUENIX_FILE_VERSION;
   return settings;

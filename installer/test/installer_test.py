@@ -425,6 +425,14 @@ def uninstall_case(user_file):
         (folder / SCRATCH).write_bytes(b"a copy of a user's certificate bundle")
         if user_file:
             (folder / "minhas notas.txt").write_text("do usuário")
+        # What the program keeps under %LOCALAPPDATA%\TORQUENIX: a downloaded update goes with the
+        # program, the support log stays for support staff.
+        data = folder.parent.parent / PRODUCT
+        (data / "updates").mkdir(parents=True, exist_ok=True)
+        (data / "updates" / "410.part").write_bytes(b"part of a setup")
+        (data / "updates" / "TORQUENIX-409-setup.exe").write_bytes(b"MZ a downloaded setup")
+        (data / "logs").mkdir(parents=True, exist_ok=True)
+        (data / "logs" / "TORQUENIX.log").write_text("a support log line\n")
         quiet = state["uninstallValues"]["QuietUninstallString"]["value"]
         program, tail = quiet[1:].split('" ', 1)
         started = time.monotonic()
@@ -436,6 +444,8 @@ def uninstall_case(user_file):
         check_equal(state["uninstallValues"], None, "the uninstall key")
         check_equal(state["productEntries"], [], "uninstall entries named %s" % PRODUCT)
         check_equal(state["shortcuts"], {"programs": None, "desktop": None}, "the shortcuts")
+        check(not (data / "updates").exists(), "the downloaded updates are still there")
+        check((data / "logs" / "TORQUENIX.log").exists(), "the support log is gone")
         if user_file:
             check_equal(sorted(folder_files(folder)), ["minhas notas.txt"], "what is left in the folder")
             check_equal([p.name for p in folder.iterdir()], ["minhas notas.txt"], "what is left in the folder")

@@ -36,6 +36,7 @@ NAMES = {
     "UPDATE_CHECK_NOW_METHOD": "checkNow",
     "INSTALL_AND_RESTART_METHOD": "installAndRestart",
     "UPDATE_STATE_CHANGED_METHOD": "stateChanged",
+    "UPDATES_FOLDER_NAME": "updates",
 }
 PRODUCT = {
     "PRODUCT_NAME": "TORQUENIX",
@@ -62,6 +63,7 @@ CPP_CONSTANTS = {
     "kUpdateCheckNowMethod": ("char", "checkNow"),
     "kInstallAndRestartMethod": ("char", "installAndRestart"),
     "kUpdateStateChangedMethod": ("char", "stateChanged"),
+    "kUpdatesFolderName": ("wchar_t", "updates"),
 }
 # The resource compiler's header: plain #defines.
 VERSION_DEFINES = {

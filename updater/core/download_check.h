@@ -56,7 +56,7 @@ class DownloadCheck {
   std::uint64_t received_ = 0;
   bool too_long_ = false;
   bool failed_ = false;
-  std::unique_ptr<EVP_MD_CTX, vexolt::OpenSslDeleter<EVP_MD_CTX_free>> digest_;
+  vexolt::DigestContextPtr digest_;
   std::optional<DownloadOutcome> outcome_;
 };
 

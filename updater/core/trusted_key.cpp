@@ -31,7 +31,7 @@ bool VerifyEd25519(std::span<const std::uint8_t, kEd25519PublicKeyBytes> key, st
   if (!public_key) {
     return false;
   }
-  const std::unique_ptr<EVP_MD_CTX, vexolt::OpenSslDeleter<EVP_MD_CTX_free>> context(EVP_MD_CTX_new());
+  const vexolt::DigestContextPtr context(EVP_MD_CTX_new());
   // Ed25519 signs the message itself: no digest is named.
   if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, public_key.get()) != 1) {
     return false;

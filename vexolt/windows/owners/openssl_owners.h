@@ -1,8 +1,9 @@
 #ifndef VEXOLT_WINDOWS_OPENSSL_OWNERS_H_
 #define VEXOLT_WINDOWS_OPENSSL_OWNERS_H_
 
-// Single owners of the OpenSSL objects that the plugin, its field readers, its PKCS#12 reader and its
-// benchmark obtain: each alias frees its object with the function OpenSSL pairs with it.
+// Single owners of the OpenSSL objects that the plugin, its field readers, its PKCS#12 reader, the
+// updater's core and their benchmarks obtain: each alias frees its object with the function OpenSSL
+// pairs with it.
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
@@ -90,6 +91,7 @@ using BignumPtr = std::unique_ptr<BIGNUM, OpenSslDeleter<BN_clear_free>>;
 using BignumContextPtr = std::unique_ptr<BN_CTX, OpenSslDeleter<BN_CTX_free>>;
 using CipherPtr = std::unique_ptr<EVP_CIPHER, OpenSslDeleter<EVP_CIPHER_free>>;
 using CipherContextPtr = std::unique_ptr<EVP_CIPHER_CTX, OpenSslDeleter<EVP_CIPHER_CTX_free>>;
+using DigestContextPtr = std::unique_ptr<EVP_MD_CTX, OpenSslDeleter<EVP_MD_CTX_free>>;
 using X509NamePtr = std::unique_ptr<X509_NAME, OpenSslDeleter<X509_NAME_free>>;
 using EcGroupPtr = std::unique_ptr<EC_GROUP, OpenSslDeleter<EC_GROUP_free>>;
 using DecoderContextPtr = std::unique_ptr<OSSL_DECODER_CTX, OpenSslDeleter<OSSL_DECODER_CTX_free>>;

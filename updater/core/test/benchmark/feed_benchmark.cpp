@@ -59,7 +59,7 @@ SignedFeed MakeFeed(const vexolt::EvpPkeyPtr& key, std::size_t padding) {
       R"(","setup":{"url":"https://updates.torquenix.example/windows-x64/TORQUENIX-19.1.2.410-setup.exe",)"
       R"("size":3145728,"sha256":"5f70bf18a086007016e948b04aed3b82103a36bea41755b6cddfaf10ace3c6ef"}})";
   result.signed_bytes = update::PreAuthenticationEncoding(kUpdatePayloadType, manifest);
-  const std::unique_ptr<EVP_MD_CTX, vexolt::OpenSslDeleter<EVP_MD_CTX_free>> context(EVP_MD_CTX_new());
+  const vexolt::DigestContextPtr context(EVP_MD_CTX_new());
   std::size_t signature_length = 64;
   result.signature.resize(signature_length);
   if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
