@@ -26,6 +26,10 @@ import sys
 import pefile
 
 HERE = pathlib.Path(__file__).resolve().parent
+# The release scripts' reading of PE files, one copy for both.
+sys.path.insert(0, str(HERE.parent / "release"))
+from pe_file import is_pe  # noqa: E402
+
 PROGRAM = "TORQUENIX.exe"
 # The list of installed files, kept in the install folder for upgrades and the uninstaller.
 FILE_LIST = "installed-files.txt"
@@ -44,15 +48,6 @@ def version_block(program):
             for table in info.StringTable:
                 strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
     return version, strings
-
-
-def is_pe(path):
-    with open(path, "rb") as f:
-        head = f.read(64)
-        if len(head) < 64 or head[:2] != b"MZ":
-            return False
-        f.seek(int.from_bytes(head[60:64], "little"))
-        return f.read(4) == b"PE\0\0"
 
 
 def bundle_files(bundle):

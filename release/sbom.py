@@ -24,6 +24,8 @@ import sys
 
 import pefile
 
+from pe_file import is_pe
+
 DOCUMENT_NAMESPACE_ROOT = "https://spdx.torquenix.invalid/"
 TOOL = "Tool: TORQUENIX release/sbom.py"
 
@@ -44,15 +46,6 @@ def digests(path):
 
 def checksums(values):
     return [{"algorithm": name, "checksumValue": values[name]} for name in ("SHA1", "SHA256")]
-
-
-def is_pe(path):
-    with open(path, "rb") as f:
-        head = f.read(64)
-        if len(head) < 64 or head[:2] != b"MZ":
-            return False
-        f.seek(int.from_bytes(head[60:64], "little"))
-        return f.read(4) == b"PE\0\0"
 
 
 def imported_dlls(path):

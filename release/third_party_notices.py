@@ -27,6 +27,8 @@ import re
 import subprocess
 import sys
 
+from pe_file import is_pe
+
 OPENSSL_PACKAGE = "openssl"
 OPENSSL_DOC = pathlib.PurePosixPath("share/doc/openssl")
 
@@ -265,15 +267,6 @@ def collect(manifest, args, licences):
             raise BuildError("%s comes from %s, outside this build: the third-party notices cannot say what it "
                              "is" % (entry["path"], source))
     return components
-
-
-def is_pe(path):
-    with open(path, "rb") as f:
-        head = f.read(64)
-        if len(head) < 64 or head[:2] != b"MZ":
-            return False
-        f.seek(int.from_bytes(head[60:64], "little"))
-        return f.read(4) == b"PE\0\0"
 
 
 def purl(package, facts, distro):
