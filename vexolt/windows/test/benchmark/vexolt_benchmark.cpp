@@ -1,11 +1,14 @@
 // What a "getCertificate" call costs through the channel (encode, messenger, plugin with its scratch
-// file, reply, decode) against the floor that no implementation avoids: PKCS12_parse of the same
-// bytes from memory. Two bundles: AES-256 with 2048 KDF and MAC iterations, and a legacy one
-// (RC2-40 certificate, 3DES key). Each is measured in nine repetitions, interleaved at random with the
-// others' so that a busy spell on the machine does not fall on one side only; the ratio of the median
-// CPU times is printed for each bundle at the end. Later command-line flags override these defaults.
+// file, reply, decode) against two floors: PKCS12_parse of the same bytes from memory, which no
+// implementation avoids, and the contract's floor, what any plugin that answers this channel's reply must
+// do at the least: the scratch file written and read back, PKCS12_parse, the subject's common name, the
+// expiry and the three PEM texts, with the same OpenSSL. Two bundles: AES-256 with 2048 KDF and MAC
+// iterations, and a legacy one (RC2-40 certificate, 3DES key). Each is measured in nine repetitions,
+// interleaved at random with the others' so that a busy spell on the machine does not fall on one side
+// only; the ratios of the median CPU times are printed for each bundle at the end. Later command-line
+// flags override these defaults.
 //
-// The plugin writes and removes its scratch file in the working directory.
+// The plugin writes and removes its scratch file in the working directory, and so does the contract's floor.
 
 #include <benchmark/benchmark.h>
 #include <flutter/encodable_value.h>
@@ -13,12 +16,15 @@
 #include <flutter/standard_method_codec.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
+#include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/provider.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -32,6 +38,7 @@
 
 namespace {
 
+using vexolt::BioPtr;
 using vexolt::CertificatesPtr;
 using vexolt::EvpPkeyPtr;
 using vexolt::Pkcs12Ptr;
@@ -41,6 +48,7 @@ using vexolt::X509Ptr;
 constexpr char kPassword[] = "benchmark";
 constexpr int kIterations = 2048;
 constexpr int kRepetitions = 9;
+constexpr char kFloorScratchFile[] = "contract_floor.pfx";
 
 struct Bundle {
   std::string name;
@@ -127,6 +135,71 @@ void Pkcs12ParseFloor(benchmark::State& state, const Bundle* bundle) {
 }
 
 
+
+// The text a memory BIO holds.
+std::string BioText(BIO* bio) {
+  char* data = nullptr;
+  const long length = BIO_get_mem_data(bio, &data);
+  return length > 0 ? std::string(data, static_cast<std::size_t>(length)) : std::string();
+}
+
+// The least that the reply asks for, without the channel and without any of the plugin's checks.
+void ContractFloor(benchmark::State& state, const Bundle* bundle) {
+  for (auto _ : state) {
+    {
+      std::ofstream scratch(kFloorScratchFile, std::ios::binary | std::ios::trunc);
+      scratch.write(reinterpret_cast<const char*>(bundle->bytes.data()),
+                    static_cast<std::streamsize>(bundle->bytes.size()));
+    }
+    const BioPtr file(BIO_new_file(kFloorScratchFile, "rb"));
+    const Pkcs12Ptr pkcs12(file ? d2i_PKCS12_bio(file.get(), nullptr) : nullptr);
+    EVP_PKEY* key = nullptr;
+    X509* certificate = nullptr;
+    STACK_OF(X509)* extra_certificates = nullptr;
+    const int parsed = pkcs12 ? PKCS12_parse(pkcs12.get(), kPassword, &key, &certificate, &extra_certificates) : 0;
+    const EvpPkeyPtr owned_key(key);
+    const X509Ptr owned_certificate(certificate);
+    const CertificatesPtr owned_extra_certificates(extra_certificates);
+    if (parsed != 1 || !certificate || !key) {
+      state.SkipWithError("PKCS12_parse failed");
+      return;
+    }
+    // The subject's common name as UTF-8.
+    const X509_NAME* subject = X509_get_subject_name(certificate);
+    const int index = X509_NAME_get_index_by_NID(subject, NID_commonName, -1);
+    unsigned char* common_name = nullptr;
+    const int common_name_length =
+        index >= 0 ? ASN1_STRING_to_UTF8(&common_name, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index)))
+                   : -1;
+    const std::string name =
+        common_name_length > 0
+            ? std::string(reinterpret_cast<char*>(common_name), static_cast<std::size_t>(common_name_length))
+            : std::string();
+    OPENSSL_free(common_name);
+    // The expiry as seconds.
+    std::tm expiry{};
+    const bool has_expiry = ASN1_TIME_to_tm(X509_get0_notAfter(certificate), &expiry) == 1;
+    // The three PEM texts: the certificate, the certificate and the extra ones, the key.
+    const BioPtr leaf(BIO_new(BIO_s_mem()));
+    const BioPtr chain(BIO_new(BIO_s_mem()));
+    const BioPtr private_key(BIO_new(BIO_s_mem()));
+    bool written = leaf && chain && private_key && PEM_write_bio_X509(leaf.get(), certificate) == 1 &&
+                   PEM_write_bio_X509(chain.get(), certificate) == 1 &&
+                   PEM_write_bio_PrivateKey(private_key.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    for (int i = 0; written && i < sk_X509_num(extra_certificates); ++i) {
+      written = PEM_write_bio_X509(chain.get(), sk_X509_value(extra_certificates, i)) == 1;
+    }
+    if (!written || name.empty() || !has_expiry) {
+      state.SkipWithError("the contract's texts could not be made");
+      return;
+    }
+    const std::string texts[] = {BioText(leaf.get()), BioText(chain.get()), BioText(private_key.get())};
+    benchmark::DoNotOptimize(texts);
+    benchmark::DoNotOptimize(expiry);
+    std::remove(kFloorScratchFile);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,12 +225,20 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(kRepetitions)
         ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark(("contract_floor/" + bundle.name).c_str(), ContractFloor, &bundle)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
   }
   MedianReporter reporter(MedianReporter::Clock::kCpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const Bundle& bundle : bundles) {
     if (const std::optional<double> ratio = reporter.Ratio("round_trip/" + bundle.name, "pkcs12_parse/" + bundle.name)) {
       std::printf("%s: round trip / PKCS12_parse (median CPU time) = %.3f\n", bundle.name.c_str(), *ratio);
+    }
+    if (const std::optional<double> ratio =
+            reporter.Ratio("round_trip/" + bundle.name, "contract_floor/" + bundle.name)) {
+      std::printf("%s: round trip / the contract's floor (median CPU time) = %.3f\n", bundle.name.c_str(), *ratio);
     }
   }
   benchmark::Shutdown();
