@@ -19,3 +19,16 @@ function(torquenix_test_subdirectory dir)
     add_subdirectory(${dir})
   endif()
 endfunction()
+
+# torquenix_tests_in_own_folder(TEST...): each test runs in an empty folder of its own under
+# build/<tree>/test-folders/, made afresh each time the tree is configured. For the tests that call the
+# certificate plugin, which writes its scratch file into the working folder: whatever a run leaves there
+# stays inside the build tree and cannot meet another test's, nor the checkout.
+function(torquenix_tests_in_own_folder)
+  foreach(test IN LISTS ARGN)
+    set(folder ${CMAKE_BINARY_DIR}/test-folders/${test})
+    file(REMOVE_RECURSE ${folder})
+    file(MAKE_DIRECTORY ${folder})
+    set_tests_properties(${test} PROPERTIES WORKING_DIRECTORY ${folder})
+  endforeach()
+endfunction()

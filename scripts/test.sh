@@ -3,6 +3,10 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
+# What the checkout looks like before the run: the run must leave it so (scripts/checkout-state.sh).
+snapshot=$(mktemp)
+scripts/checkout-state.sh snapshot "$snapshot"
+
 status=0
 passed=0
 failed=0
@@ -32,6 +36,9 @@ run_ctest ctest --test-dir build/sanitize --output-on-failure --timeout 300
 echo "== windows (Wine)"
 run_ctest scripts/wine-session.sh build/wine-prefix ctest --test-dir build/windows --output-on-failure --timeout 300
 
+echo
+scripts/checkout-state.sh compare "$snapshot" || status=1
+rm -f "$snapshot"
 echo
 echo "All runs: $passed passed, $failed failed"
 exit $status
