@@ -7,7 +7,7 @@ For every file of the bundle:
   - no folder of this build inside it (PATH..., as bytes and as UTF-16), nor OpenSSL's work folder;
   - no date and time of the build: no text in the forms __DATE__, __TIME__ with a date, ctime() or
     ISO 8601 write, except the one OpenSSL states ("built on:"), which must be its source's date;
-    and not the day it was built in those forms or as YYYYMMDD, unless that is the commit's day too;
+    and neither the day it was built nor the commit's day in those forms or as YYYYMMDD;
   - a PE file's time stamps (file header, export, resource and debug directories) are zero or the
     commit's time, never the link's; its length is a multiple of 8 and its checksum right, so that
     taking a signature out of a signed copy gives it back exactly;
@@ -97,11 +97,14 @@ def main():
                 check(allowed, "%s holds a date: %r" % (name, data[max(0, match.start() - 20):match.end() + 10]))
         if name == "libcrypto-3-x64.dll":
             check(built_on in data, "libcrypto-3-x64.dll does not say %r" % built_on.decode())
+        # Neither the day it was built nor the commit's day, on any day: the one date allowed is the
+        # OpenSSL source's, in its "built on" line.
         build_day = datetime.datetime.fromtimestamp(path.stat().st_mtime, datetime.timezone.utc).date()
-        if build_day != commit_day:
-            for text in day_forms(build_day):
+        undated = data.replace(built_on, b"") if name == "libcrypto-3-x64.dll" else data
+        for which, day in (("the day it was built", build_day), ("the commit's day", commit_day)):
+            for text in day_forms(day):
                 for form in forms(text):
-                    check(form not in data, "%s holds the day it was built: %s" % (name, text))
+                    check(form not in undated, "%s holds %s: %s" % (name, which, text))
         if data[:2] == b"MZ":
             pe = pefile.PE(data=data)
             pe_files.append(name)
