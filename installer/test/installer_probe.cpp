@@ -393,13 +393,16 @@ int Close(const std::wstring& out, int button) {
   return WriteJson(out, result) ? 0 : 1;
 }
 
-int Answers(const std::wstring& out) {
-  ordered_json result = {{"answered", false}, {"ms", nullptr}};
+// Whether the program's window is there, and whether it answers a message within |timeout_ms|.
+int Answers(const std::wstring& out, UINT timeout_ms) {
+  ordered_json result = {{"window", false}, {"answered", false}, {"ms", nullptr}};
   if (const HWND window = ProgramWindow(0)) {
+    result["window"] = true;
     const ULONGLONG asked = GetTickCount64();
     DWORD_PTR ignored = 0;
-    if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored)) {
-      result = {{"answered", true}, {"ms", GetTickCount64() - asked}};
+    if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeout_ms, &ignored)) {
+      result["answered"] = true;
+      result["ms"] = GetTickCount64() - asked;
     }
   }
   return WriteJson(out, result) ? 0 : 1;
@@ -464,8 +467,8 @@ int wmain(int argc, wchar_t** argv) {
     code = Stop(arguments[1]);
   } else if (arguments.size() == 3 && arguments[0] == L"close") {
     code = Close(arguments[1], _wtoi(arguments[2].c_str()));
-  } else if (arguments.size() == 2 && arguments[0] == L"answers") {
-    code = Answers(arguments[1]);
+  } else if ((arguments.size() == 2 || arguments.size() == 3) && arguments[0] == L"answers") {
+    code = Answers(arguments[1], arguments.size() == 3 ? static_cast<UINT>(_wtoi(arguments[2].c_str())) : 1000);
   } else if (arguments.size() >= 3 && arguments[0] == L"run") {
     code = Run(arguments[1], arguments[2], arguments.size() >= 4 ? arguments[3] : std::wstring(),
                arguments.size() >= 5 ? std::optional<int>(_wtoi(arguments[4].c_str())) : std::nullopt);
@@ -476,7 +479,7 @@ int wmain(int argc, wchar_t** argv) {
                      L"       installer_probe stop OUT.json\n"
                      L"       installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]\n"
                      L"       installer_probe close OUT.json BUTTON\n"
-                     L"       installer_probe answers OUT.json\n");
+                     L"       installer_probe answers OUT.json [TIMEOUT_MS]\n");
   }
   return code;
 }

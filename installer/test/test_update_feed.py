@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """The update feed that `make package` writes beside the setup, against the setup itself.
 
-Usage: test_update_feed.py --feed update.json --setup SETUP.exe --public-keys KEYS.pem --url URL
+Usage: test_update_feed.py --feed update.json --setup SETUP.exe --public-keys KEYS.pem
+                           --configured-setup-url URL-OR-EMPTY
 (with the build's shared_names.py on PYTHONPATH)
 
 The signature is checked with python3-cryptography against the public keys the build compiled in; the
 setup's size and hash with os.stat and sha256sum; its version and build against the version the build was
-configured with. Exits 77 (skipped) when the build trusts real keys and was given no key to sign with.
+configured with; its URL against TORQUENIX_UPDATE_SETUP_URL as configured, or, unset, against the
+default the README states, written out here. Exits 77 (skipped) when the build trusts real keys and was given no key to sign with.
 """
 
 import argparse
@@ -25,6 +27,21 @@ from cryptography.hazmat.primitives import serialization
 import shared_names
 
 SKIPPED = 77
+# The README's defaults ("Publishing a release"): the feed's URL, and the setup's beside it.
+README_FEED_URL = "https://updates.torquenix.example/windows-x64/update.json"
+README_SETUP_FOLDER = "https://updates.torquenix.example/windows-x64/"
+
+
+def expected_setup_url(configured):
+    """Where the feed must send programs for the setup: the configured URL, else the feed URL's folder
+    and the setup's file name (the README's literal one when the feed URL is its default too)."""
+    if configured:
+        return configured
+    name = "%s-%s-setup.exe" % (shared_names.PRODUCT_NAME, shared_names.FILE_VERSION)
+    if shared_names.UPDATE_FEED_URL == README_FEED_URL:
+        return README_SETUP_FOLDER + name
+    feed = re.split(r"[?#]", shared_names.UPDATE_FEED_URL, maxsplit=1)[0]
+    return feed[:feed.rindex("/") + 1] + name
 
 
 def main():
@@ -32,7 +49,8 @@ def main():
     parser.add_argument("--feed", required=True, type=pathlib.Path)
     parser.add_argument("--setup", required=True, type=pathlib.Path)
     parser.add_argument("--public-keys", required=True, type=pathlib.Path)
-    parser.add_argument("--url", required=True)
+    parser.add_argument("--configured-setup-url", required=True,
+                        help="TORQUENIX_UPDATE_SETUP_URL as configured; empty when it was not set")
     parser.add_argument("--signed-by-build", action="store_true", help="the build's throwaway key signs")
     args = parser.parse_args()
     if not args.feed.exists() and not args.signed_by_build:
@@ -67,7 +85,8 @@ def main():
     manifest = json.loads(payload)
     sha256sum = subprocess.run(["sha256sum", str(args.setup)], capture_output=True, text=True,
                                check=True).stdout.split()[0]
-    check(manifest["setup"] == {"url": args.url, "size": args.setup.stat().st_size, "sha256": sha256sum},
+    url = expected_setup_url(args.configured_setup_url)
+    check(manifest["setup"] == {"url": url, "size": args.setup.stat().st_size, "sha256": sha256sum},
           "the setup's URL, size and SHA-256: %s" % manifest["setup"])
     check(manifest["version"] == shared_names.VERSION and manifest["build"] == shared_names.FILE_VERSION,
           "version %s, build %s" % (manifest["version"], manifest["build"]))

@@ -16,7 +16,7 @@ class Route:
     """How one path is answered."""
 
     def __init__(self, body=b"", mode="whole", announced=None, cut_after=None, interval=1.0, location=None,
-                 status=200, retry_after=None):
+                 status=200, retry_after=None, honour_range=True):
         self.body = body
         # whole: the body, Range honoured; endless: more and more bytes, no length; cut: |cut_after| bytes of
         # the body under its full length, then the connection closes (once; later requests get it whole);
@@ -30,6 +30,8 @@ class Route:
         self.location = location
         self.status = status
         self.retry_after = retry_after
+        # False: a Range request is answered with the whole body and 200, as some servers and proxies do.
+        self.honour_range = honour_range
         self.cut_done = False
 
 
@@ -85,7 +87,7 @@ class Server:
                 body = route.body
                 start = 0
                 wanted = self.headers.get("Range")
-                ranged = route.mode == "whole" or (route.mode == "cut" and route.cut_done)
+                ranged = route.honour_range and (route.mode == "whole" or (route.mode == "cut" and route.cut_done))
                 if ranged and wanted and wanted.startswith("bytes=") and wanted.endswith("-"):
                     start = int(wanted[len("bytes="):-1])
                 if start:

@@ -14,6 +14,9 @@
         A test build, the probe, links zlib (another licence, a package the notices do not name):
         the notices script refuses it, naming the file and the package, and the linker-view check
         above finds it missing from the real notices. Proves that both checks can fail.
+    notices_test.py readme --readme README.md --bundle DIR
+        The README's list of components ("Today (component, ...") names each component of the notices
+        once, with its licence and exactly the shipped files the notices say contain it.
 """
 
 import argparse
@@ -173,9 +176,67 @@ def test_unnamed_licence(args):
     check(all("libz" in gap for gap in gaps), "the linker-view check reports more than zlib: %s" % gaps)
 
 
+def notices_records(notices_text):
+    """[(title, licence, set of files)] of each component of the notices."""
+    records = []
+    for block in re.split(r"\n(?=\d+\. )", notices_text.split("\nLicence texts\n", 1)[0]):
+        title = re.match(r"\d+\. (.+)", block)
+        licence = re.search(r"^   Licence: (.+) \(text", block, re.M)
+        files = re.search(r"^   In: (.+(?:\n       .+)*)$", block, re.M)
+        if title and licence and files:
+            records.append((title.group(1), licence.group(1),
+                            {f.strip() for f in " ".join(files.group(1).split()).split(",")}))
+    return records
+
+
+# How the README's list says "all of them": the bundle's PE files but OpenSSL's own DLL.
+EVERY_FILE_OF_OURS = "every program and DLL of ours"
+
+
+def readme_components(readme_text):
+    """[(names, licence, files as written)] of the README's list of components."""
+    start = readme_text.index("Today (component, its licence: the shipped files that contain it")
+    items = re.split(r"\n- ", readme_text[start:].split("\n\n", 2)[1])
+    found = []
+    for item in items:
+        item = " ".join(item.lstrip("- ").split())
+        match = re.fullmatch(r"(.+?), (\S+(?: WITH \S+)?)(?: \([^)]*\))?: (.+)", item)
+        check(match is not None, "the README's component line %r is not 'NAME, LICENCE: FILES'" % item)
+        if match:
+            found.append((match.group(1).split(" and "), match.group(2), match.group(3)))
+    return found
+
+
+def test_readme(args):
+    notices = notices_records((args.bundle / NOTICES).read_text(encoding="utf-8"))
+    check(len(notices) >= 8, "the notices list only %d components" % len(notices))
+    ours = {p.relative_to(args.bundle).as_posix() for p in args.bundle.rglob("*")
+            if p.is_file() and p.read_bytes()[:2] == b"MZ"} - {"libcrypto-3-x64.dll"}
+    named = []
+    for names, licence, written in readme_components(args.readme.read_text(encoding="utf-8")):
+        if written == EVERY_FILE_OF_OURS:
+            files = ours
+        else:
+            parts = re.split(r", | and ", written)
+            files = {re.search(r"\(([^)]+)\)$", f).group(1) if f.endswith(")") else f for f in parts}
+        for name in names:
+            matches = [r for r in notices if r[0] == name or r[0].startswith(name + " (") or "(%s)" % name in r[0]]
+            if not check(len(matches) == 1, "the README names %r, which is %d components of the notices"
+                         % (name, len(matches))):
+                continue
+            title, notices_licence, notices_files = matches[0]
+            named.append(title)
+            check(licence == notices_licence, "the README gives %s the licence %s, the notices %s"
+                  % (name, licence, notices_licence))
+            check(files == notices_files, "the README says %s is in %s, the notices in %s"
+                  % (name, sorted(files), sorted(notices_files)))
+    check(sorted(named) == sorted(r[0] for r in notices),
+          "the README lists %s, the notices %s" % (sorted(named), sorted(r[0] for r in notices)))
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("command", choices=["linker-view", "contents", "unnamed-licence"])
+    parser.add_argument("command", choices=["linker-view", "contents", "unnamed-licence", "readme"])
     parser.add_argument("--bundle", type=pathlib.Path)
     parser.add_argument("--openssl-prefix", type=pathlib.Path)
     parser.add_argument("--openssl-source", type=pathlib.Path)
@@ -185,8 +246,10 @@ def main():
     parser.add_argument("--generator", type=pathlib.Path)
     parser.add_argument("--licences", type=pathlib.Path)
     parser.add_argument("--work", type=pathlib.Path)
+    parser.add_argument("--readme", type=pathlib.Path)
     args = parser.parse_args()
-    {"linker-view": test_linker_view, "contents": test_contents, "unnamed-licence": test_unnamed_licence}[args.command](args)
+    {"linker-view": test_linker_view, "contents": test_contents, "unnamed-licence": test_unnamed_licence,
+     "readme": test_readme}[args.command](args)
     for failure in failures:
         print("FAILED: %s" % failure)
     print("%s: %s" % (args.command, "failed" if failures else "passed"))
