@@ -14,6 +14,11 @@
         A test build, the probe, links zlib (another licence, a package the notices do not name):
         the notices script refuses it, naming the file and the package, and the linker-view check
         above finds it missing from the real notices. Proves that both checks can fail.
+    notices_test.py refusals --probe EXE --probe-map MAP --manifest JSON --generator PY --licences JSON --work DIR
+        The notices script's other refusals, one test build each: a file that takes an archive no Debian
+        package installed (the probe's libz.a copied outside the build), a shipped file from outside the
+        build, and a program of ours without a linker map. Each stops it with a message naming the file,
+        and no notices are written.
     notices_test.py readme --readme README.md --bundle DIR
         The README's list of components ("Today (component, ...") names each component of the notices
         once, with its licence and exactly the shipped files the notices say contain it.
@@ -25,8 +30,10 @@ import json
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 # Written by the build from cmake/SharedNames.cmake.
 from shared_names import THIRD_PARTY_NOTICES_FILE_NAME as NOTICES
@@ -151,22 +158,12 @@ def test_contents(args):
 
 
 def test_unnamed_licence(args):
-    work = args.work
-    work.mkdir(parents=True, exist_ok=True)
-    bundle = work / "bundle"
-    bundle.mkdir(exist_ok=True)
-    (bundle / args.probe.name).write_bytes(args.probe.read_bytes())
-    build = json.loads((args.manifest).read_text())
-    manifest = dict(build, files=[{"path": args.probe.name, "source": str(args.probe), "map": str(args.probe_map),
-                                   "headers": []}])
-    (work / "manifest.json").write_text(json.dumps(manifest))
-    result = subprocess.run([sys.executable, str(args.generator), "--manifest", str(work / "manifest.json"),
-                             "--licences", str(args.licences), "--notices", str(bundle / NOTICES)],
-                            capture_output=True, text=True)
-    check(result.returncode != 0, "the notices script accepted a file that links zlib")
-    check("libz.a" in result.stderr and "libz-mingw-w64-dev" in result.stderr and args.probe.name in result.stderr,
-          "the refusal does not name the file, the archive and the package: %r" % result.stderr)
-    check(not (bundle / NOTICES).exists(), "the notices script wrote notices all the same")
+    code, stderr, wrote = run_generator(args, args.work, [{"path": args.probe.name, "source": str(args.probe),
+                                                            "map": str(args.probe_map), "headers": []}])
+    check(code != 0, "the notices script accepted a file that links zlib")
+    check("libz.a" in stderr and "libz-mingw-w64-dev" in stderr and args.probe.name in stderr,
+          "the refusal does not name the file, the archive and the package: %r" % stderr)
+    check(not wrote, "the notices script wrote notices all the same")
 
     # The same link seen as if it were TORQUENIX.exe: the check against the linker's view finds zlib.
     notices = (args.bundle / NOTICES).read_text(encoding="utf-8")
@@ -174,6 +171,53 @@ def test_unnamed_licence(args):
     check(any("libz.a" in gap and "libz-mingw-w64-dev" in gap for gap in gaps),
           "the linker-view check misses zlib in a file that links it: %s" % gaps)
     check(all("libz" in gap for gap in gaps), "the linker-view check reports more than zlib: %s" % gaps)
+
+
+def run_generator(args, work, files):
+    """The notices script on a manifest of |files| (the build's own manifest otherwise): (exit code,
+    standard error, whether it wrote notices)."""
+    work.mkdir(parents=True, exist_ok=True)
+    notices = work / NOTICES
+    notices.unlink(missing_ok=True)
+    manifest = dict(json.loads(args.manifest.read_text()), files=files)
+    (work / "manifest.json").write_text(json.dumps(manifest))
+    result = subprocess.run([sys.executable, str(args.generator), "--manifest", str(work / "manifest.json"),
+                             "--licences", str(args.licences), "--notices", str(notices)],
+                            capture_output=True, text=True)
+    return result.returncode, result.stderr, notices.exists()
+
+
+def test_refusals(args):
+    build = json.loads(args.manifest.read_text())
+    binary_dir = pathlib.Path(build["binaryDir"]).resolve()
+    with tempfile.TemporaryDirectory(prefix="notices-outside-") as outside:
+        outside = pathlib.Path(outside)
+        check(not outside.resolve().is_relative_to(binary_dir), "the temporary folder %s lies in the build" % outside)
+        # The probe's map with its libz.a taken from a copy that no package installed.
+        archives = sorted(a for a in map_archives(args.probe_map) if a.endswith("/libz.a"))
+        check(len(archives) == 1, "the probe's map names %s, not one libz.a" % archives)
+        stray = outside / "libz.a"
+        shutil.copy(archives[0], stray)
+        map_text = args.probe_map.read_text(errors="replace")
+        stray_map = outside / "probe.map"
+        stray_map.write_text(re.sub(r"/\S*/libz\.a", str(stray), map_text))
+        foreign = outside / "foreign.dll"
+        foreign.write_bytes(args.probe.read_bytes())
+        name = args.probe.name
+        cases = [
+            ("an archive no package installed", {"path": name, "source": str(args.probe), "map": str(stray_map),
+                                                 "headers": []},
+             [name, str(stray), "which no Debian package installed"]),
+            ("a file from outside the build", {"path": "foreign.dll", "source": str(foreign), "headers": []},
+             ["foreign.dll", str(foreign), "outside this build"]),
+            ("a program of ours without a linker map", {"path": name, "source": str(args.probe), "headers": []},
+             [name, "linked without a linker map"]),
+        ]
+        for what, entry, words in cases:
+            code, stderr, wrote = run_generator(args, args.work / re.sub(r"\W+", "-", what), [entry])
+            check(code != 0, "the notices script accepted %s" % what)
+            check(all(word in stderr for word in words), "the refusal of %s does not say %s: %r" % (what, words, stderr))
+            check(not wrote, "the notices script wrote notices with %s" % what)
 
 
 def notices_records(notices_text):
@@ -236,7 +280,7 @@ def test_readme(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("command", choices=["linker-view", "contents", "unnamed-licence", "readme"])
+    parser.add_argument("command", choices=["linker-view", "contents", "unnamed-licence", "refusals", "readme"])
     parser.add_argument("--bundle", type=pathlib.Path)
     parser.add_argument("--openssl-prefix", type=pathlib.Path)
     parser.add_argument("--openssl-source", type=pathlib.Path)
@@ -249,7 +293,7 @@ def main():
     parser.add_argument("--readme", type=pathlib.Path)
     args = parser.parse_args()
     {"linker-view": test_linker_view, "contents": test_contents, "unnamed-licence": test_unnamed_licence,
-     "readme": test_readme}[args.command](args)
+     "refusals": test_refusals, "readme": test_readme}[args.command](args)
     for failure in failures:
         print("FAILED: %s" % failure)
     print("%s: %s" % (args.command, "failed" if failures else "passed"))

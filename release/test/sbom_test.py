@@ -7,9 +7,14 @@
     identifiers of the SPDX licence list and exceptions list as Debian ships them
     (node-spdx-license-ids, node-spdx-exceptions) or a LicenseRef it defines, and every relationship
     names an element the document holds;
+  - its required fields and enumerations are those of the published SPDX 2.3 text, pinned below in a
+    table with the clause of each (the schema above is the project's own transcription: the table
+    holds it to the text, and the document to the table);
   - its files are exactly the staged bundle, the installed file list and the uninstaller, and their
-    SHA-256 is what sha256sum computes for them; the setup's too; a signed file's comment gives the
-    SHA-256 of the bundle's unsigned file;
+    SHA-256 and SHA-1 are what sha256sum and sha1sum compute for them; the setup's SHA-256 too; a
+    signed file's comment gives the SHA-256 of the bundle's unsigned file;
+  - the setup CONTAINS each of its files, and each file CONTAINS exactly the packages that the
+    bundle's third-party notices name for that file;
   - each Debian package's version, source package and architecture are what dpkg-query gives, and its
     purl says the same; OpenSSL's version is the one the bundle's notices give;
   - a file DEPENDS_ON exactly the shipped DLLs that objdump lists among its imports;
@@ -29,6 +34,102 @@ import jsonschema
 
 failures = []
 
+# What the published SPDX 2.3 text (https://spdx.github.io/spdx-spec/v2.3/) requires, read from its
+# clauses' metadata tables ("Required: Yes") and the values it lists, written out here by hand: an
+# oracle beside the project's schema, which the table pins. (where in the schema, what, values, clause)
+SPDX_2_3 = [
+    ("", "required", {"spdxVersion", "dataLicense", "SPDXID", "name", "documentNamespace", "creationInfo"},
+     "6.1-6.5 SPDX version, data license, SPDX identifier, document name, document namespace; 6.8-6.9"),
+    ("properties/creationInfo", "required", {"creators", "created"}, "6.8 Creator, 6.9 Created"),
+    ("definitions/package", "required", {"SPDXID", "name", "downloadLocation"},
+     "7.1 Package name, 7.2 Package SPDX identifier, 7.7 Package download location"),
+    ("definitions/file", "required", {"SPDXID", "fileName", "checksums"},
+     "8.1 File name, 8.2 File SPDX identifier, 8.4 File checksum"),
+    ("definitions/relationship", "required", {"spdxElementId", "relationshipType", "relatedSpdxElement"},
+     "11.1 Relationship"),
+    ("properties/hasExtractedLicensingInfos/items", "required", {"licenseId", "extractedText"},
+     "10.1 License identifier, 10.2 Extracted text"),
+    ("definitions/checksum/properties/algorithm", "enum",
+     {"SHA1", "SHA224", "SHA256", "SHA384", "SHA512", "SHA3-256", "SHA3-384", "SHA3-512", "BLAKE2b-256",
+      "BLAKE2b-384", "BLAKE2b-512", "BLAKE3", "MD2", "MD4", "MD5", "MD6", "ADLER32"},
+     "7.10 Package checksum, 8.4 File checksum"),
+    ("definitions/package/properties/primaryPackagePurpose", "enum",
+     {"APPLICATION", "FRAMEWORK", "LIBRARY", "CONTAINER", "OPERATING-SYSTEM", "DEVICE", "FIRMWARE", "SOURCE",
+      "ARCHIVE", "FILE", "INSTALL", "OTHER"}, "7.24 Primary package purpose"),
+    ("definitions/file/properties/fileTypes/items", "enum",
+     {"SOURCE", "BINARY", "ARCHIVE", "APPLICATION", "AUDIO", "IMAGE", "TEXT", "VIDEO", "DOCUMENTATION", "SPDX",
+      "OTHER"}, "8.3 File type"),
+    ("definitions/annotation/properties/annotationType", "enum", {"REVIEW", "OTHER"}, "12.3 Annotation type"),
+    ("definitions/relationship/properties/relationshipType", "enum",
+     {"DESCRIBES", "DESCRIBED_BY", "CONTAINS", "CONTAINED_BY", "DEPENDS_ON", "DEPENDENCY_OF",
+      "DEPENDENCY_MANIFEST_OF", "BUILD_DEPENDENCY_OF", "DEV_DEPENDENCY_OF", "OPTIONAL_DEPENDENCY_OF",
+      "PROVIDED_DEPENDENCY_OF", "TEST_DEPENDENCY_OF", "RUNTIME_DEPENDENCY_OF", "EXAMPLE_OF", "GENERATES",
+      "GENERATED_FROM", "ANCESTOR_OF", "DESCENDANT_OF", "VARIANT_OF", "DISTRIBUTION_ARTIFACT", "PATCH_FOR",
+      "PATCH_APPLIED", "COPY_OF", "FILE_ADDED", "FILE_DELETED", "FILE_MODIFIED", "EXPANDED_FROM_ARCHIVE",
+      "DYNAMIC_LINK", "STATIC_LINK", "DATA_FILE_OF", "TEST_CASE_OF", "BUILD_TOOL_OF", "DEV_TOOL_OF", "TEST_OF",
+      "TEST_TOOL_OF", "DOCUMENTATION_OF", "OPTIONAL_COMPONENT_OF", "METAFILE_OF", "PACKAGE_OF", "AMENDS",
+      "PREREQUISITE_FOR", "HAS_PREREQUISITE", "REQUIREMENT_DESCRIPTION_FOR", "SPECIFICATION_FOR", "OTHER"},
+     "11.1 Relationship, Table 68"),
+]
+# Values the text fixes: 6.1 (SPDX-M.N, here 2.3), 6.2 (CC0-1.0), 6.3 (SPDXRef-DOCUMENT); 8.4: a file's
+# checksums include a SHA1; 7.21 / Annex F: the external reference categories, purl among
+# PACKAGE-MANAGER's types.
+SPDX_2_3_DOCUMENT = {"spdxVersion": "SPDX-2.3", "dataLicense": "CC0-1.0", "SPDXID": "SPDXRef-DOCUMENT"}
+SPDX_2_3_REFERENCE_CATEGORIES = {"SECURITY", "PACKAGE-MANAGER", "PERSISTENT-ID", "OTHER"}
+SPDX_ID = re.compile(r"SPDXRef-[A-Za-z0-9.-]+")  # 7.2, 8.2: "SPDXRef-"[idstring]
+
+
+def schema_node(schema, where):
+    node = schema
+    for step in filter(None, where.split("/")):
+        node = node[step]
+    return node
+
+
+def check_against_the_text(schema, document):
+    """The schema's required fields and enumerations, then the document itself, against SPDX_2_3."""
+    for where, kind, values, clause in SPDX_2_3:
+        found = set(schema_node(schema, where).get(kind, []))
+        check(found == values, "schema %s %s: lacks %s, has besides %s, against the SPDX 2.3 text (%s)"
+              % (where or "(document)", kind, sorted(values - found), sorted(found - values), clause))
+    # The schema may accept the underscore spellings of an older JSON schema besides the text's.
+    categories = set(schema_node(schema, "definitions/package/properties/externalRefs/items/properties/"
+                                         "referenceCategory")["enum"])
+    check(SPDX_2_3_REFERENCE_CATEGORIES <= categories, "schema: reference categories %s lack some of Annex F's %s"
+          % (sorted(categories), sorted(SPDX_2_3_REFERENCE_CATEGORIES)))
+
+    required = {where: values for where, kind, values, _ in SPDX_2_3 if kind == "required"}
+    enums = {where: values for where, kind, values, _ in SPDX_2_3 if kind == "enum"}
+    for name, value in SPDX_2_3_DOCUMENT.items():
+        check(document.get(name) == value, "document: %s is %r, SPDX 2.3 (6.1-6.3) fixes %r" % (name, document.get(name), value))
+    check(required[""] <= set(document), "document lacks %s" % sorted(required[""] - set(document)))
+    check(required["properties/creationInfo"] <= set(document["creationInfo"]), "creationInfo lacks a required field")
+    for kind, items, where in (("package", document["packages"], "definitions/package"),
+                               ("file", document["files"], "definitions/file"),
+                               ("relationship", document["relationships"], "definitions/relationship"),
+                               ("extracted licence", document.get("hasExtractedLicensingInfos", []),
+                                "properties/hasExtractedLicensingInfos/items")):
+        for item in items:
+            missing = required[where] - set(item)
+            check(not missing, "%s %s lacks %s (SPDX 2.3)" % (kind, item.get("SPDXID", item.get("licenseId")), sorted(missing)))
+    for item in document["packages"] + document["files"]:
+        check(SPDX_ID.fullmatch(item["SPDXID"]) is not None, "%s is not an SPDX identifier (7.2, 8.2)" % item["SPDXID"])
+        for checksum in item.get("checksums", []):
+            check(checksum["algorithm"] in enums["definitions/checksum/properties/algorithm"],
+                  "%s: checksum algorithm %r (7.10, 8.4)" % (item["SPDXID"], checksum["algorithm"]))
+    for item in document["files"]:
+        check(any(c["algorithm"] == "SHA1" for c in item["checksums"]), "%s has no SHA1 checksum (8.4)" % item["SPDXID"])
+    for item in document["packages"]:
+        if "primaryPackagePurpose" in item:
+            check(item["primaryPackagePurpose"] in enums["definitions/package/properties/primaryPackagePurpose"],
+                  "%s: primary package purpose %r (7.24)" % (item["SPDXID"], item["primaryPackagePurpose"]))
+        for reference in item.get("externalRefs", []):
+            check(reference["referenceCategory"] in SPDX_2_3_REFERENCE_CATEGORIES,
+                  "%s: reference category %r (7.21)" % (item["SPDXID"], reference["referenceCategory"]))
+    for relationship in document["relationships"]:
+        check(relationship["relationshipType"] in enums["definitions/relationship/properties/relationshipType"],
+              "relationship type %r (11.1)" % relationship["relationshipType"])
+
 
 def check(condition, message):
     if not condition:
@@ -36,9 +137,26 @@ def check(condition, message):
     return condition
 
 
+def digest_sums(tool, paths):
+    """{path: hex digest} as |tool| (sha256sum, sha1sum) prints them."""
+    out = subprocess.run([tool, "--", *map(str, paths)], capture_output=True, text=True, check=True).stdout
+    return {line.split("  ", 1)[1]: line.split("  ", 1)[0] for line in out.splitlines()}
+
+
 def sha256sum(paths):
-    out = subprocess.run(["sha256sum", "--", *map(str, paths)], capture_output=True, text=True, check=True).stdout
-    return {line[66:]: line[:64] for line in out.splitlines()}
+    return digest_sums("sha256sum", paths)
+
+
+def notices_files(notices):
+    """{package: set of shipped files} as the notices' "In:" lines say."""
+    found = {}
+    for block in re.split(r"\n(?=\d+\. )", notices):
+        package = re.search(r"\((?:Debian package (\S+), from the source package|built for Windows from Debian's "
+                            r"source package (\S+)) ", block)
+        files = re.search(r"^   In: (.+(?:\n       .+)*)$", block, re.M)
+        if package and files:
+            found[package.group(1) or package.group(2)] = {f.strip() for f in " ".join(files.group(1).split()).split(",")}
+    return found
 
 
 def objdump_imports(path):
@@ -70,7 +188,9 @@ def main():
         return 1
     document = json.loads(document_path.read_text(encoding="utf-8"))
 
-    validator = jsonschema.Draft7Validator(json.loads(args.schema.read_text()))
+    schema = json.loads(args.schema.read_text())
+    check_against_the_text(schema, document)
+    validator = jsonschema.Draft7Validator(schema)
     for error in sorted(validator.iter_errors(document), key=str)[:20]:
         check(False, "schema: %s at %s" % (error.message, "/".join(map(str, error.absolute_path))))
     # A document that lacks what the schema requires fails it: the schema is not a formality.
@@ -107,10 +227,13 @@ def main():
     for name in extra - {"installed-files.txt"}:
         on_disk[name] = args.package / "nsis" / "signed-uninstaller.exe"
     sums = sha256sum(list(on_disk.values()) + [setup] + [args.bundle / n for n in staged])
+    sha1 = digest_sums("sha1sum", list(on_disk.values()))
     for name, entry in files.items():
         value = {c["algorithm"]: c["checksumValue"] for c in entry["checksums"]}
         if name in on_disk:
             check(value.get("SHA256") == sums[str(on_disk[name])], "%s: SHA-256 differs from sha256sum's" % name)
+            check(value.get("SHA1") == sha1[str(on_disk[name])], "%s: SHA-1 %s differs from sha1sum's %s"
+                  % (name, value.get("SHA1"), sha1[str(on_disk[name])]))
         if name in staged and staged[name].read_bytes()[:2] == b"MZ":
             check(sums[str(args.bundle / name)] in entry.get("comment", ""),
                   "%s: its comment does not give the unsigned bundle file's SHA-256" % name)
@@ -157,6 +280,18 @@ def main():
                 if r["relationshipType"] == "CONTAINS"}
     openssl = next((p["SPDXID"] for p in debian if p["name"] == "openssl"), None)
     check(("libcrypto-3-x64.dll", openssl) in contains, "libcrypto-3-x64.dll does not CONTAIN the openssl package")
+    # CONTAINS: the setup its files; each file the packages the notices name for it.
+    package_names = {p["SPDXID"]: p["name"] for p in document["packages"]}
+    setup_contains = {r["relatedSpdxElement"] for r in document["relationships"]
+                      if r["relationshipType"] == "CONTAINS" and r["spdxElementId"] == setup_package["SPDXID"]}
+    check(setup_contains == set(by_id), "the setup CONTAINS %s, not its %d files"
+          % (sorted(by_id.get(i, i) for i in setup_contains), len(by_id)))
+    in_notices = notices_files(notices)
+    check(len(in_notices) >= 8, "the notices name files for only %d packages" % len(in_notices))
+    for name in files:
+        listed = {package_names.get(related) for shipped, related in contains if shipped == name}
+        expected = {package for package, shipped in in_notices.items() if name in shipped}
+        check(listed == expected, "%s CONTAINS %s, the notices name %s for it" % (name, sorted(listed), sorted(expected)))
 
     # From the commit, not the clock.
     created = datetime.datetime.fromtimestamp(args.source_date_epoch, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
