@@ -8,7 +8,8 @@
 #
 # Prints, per file of build/windows/bundle, "identical" or where the two first differ, then whether the
 # bills of materials agree apart from the signed files' hashes (each build signs with its own throwaway
-# certificate). Exits 1 when anything differs; the folders are then kept for a look.
+# certificate): release/compare_builds.sh, tested on its own. Exits 1 when anything differs; the folders
+# are then kept for a look.
 # Not part of make test: it takes two first builds (two OpenSSL builds among them).
 set -euo pipefail
 
@@ -65,62 +66,13 @@ build second "$work/b/in-another-folder-with-a-longer-name/TORQUENIX" 077 C Amer
 first=$work/a/TORQUENIX/build/windows
 second="$work/b/in-another-folder-with-a-longer-name/TORQUENIX/build/windows"
 status=0
-identical=0
 echo
-echo "Files of build/windows/bundle:"
-while IFS= read -r name; do
-  a=$first/bundle/$name
-  b=$second/bundle/$name
-  if [ ! -f "$a" ] || [ ! -f "$b" ]; then
-    printf '  %-50s only in the %s build\n' "$name" "$([ -f "$a" ] && echo first || echo second)"
-    status=1
-  elif cmp -s "$a" "$b"; then
-    printf '  %-50s identical (%s bytes)\n' "$name" "$(stat -c %s "$a")"
-    identical=$((identical + 1))
-  else
-    offset=$(cmp "$a" "$b" 2>/dev/null | sed -n 's/.* differ: byte \([0-9]*\),.*/\1/p' || true)
-    printf '  %-50s DIFFERS, first at offset %s (of %s and %s bytes)\n' "$name" "$((${offset:-1} - 1))" \
-      "$(stat -c %s "$a")" "$(stat -c %s "$b")"
-    status=1
-  fi
-done < <({ (cd "$first/bundle" && find . -type f); (cd "$second/bundle" && find . -type f); } |
-          sed 's|^\./||' | LC_ALL=C sort -u)
-
-# The bills of materials, without what the signatures change: the hashes of the signed files and of
-# the setup.
-echo
-/usr/bin/python3 - "$first/package" "$second/package" <<'EOF' || status=1
-import json, pathlib, sys
-
-def unsigned_view(folder):
-    path = next(pathlib.Path(folder).glob("*-setup.spdx.json"))
-    document = json.loads(path.read_text(encoding="utf-8"))
-    for f in document["files"]:
-        comment = f.get("comment", "")
-        if comment.startswith("Authenticode-signed") or (comment.startswith("Written by the setup")
-                                                          and f["fileName"].endswith(".exe")):
-            f["checksums"] = "(signed)"
-    for p in document["packages"]:
-        if p.get("packageFileName", "").endswith("-setup.exe"):
-            p["checksums"] = "(signed)"
-    return path.name, document
-
-name_a, a = unsigned_view(sys.argv[1])
-name_b, b = unsigned_view(sys.argv[2])
-if name_a == name_b and a == b:
-    print("Bill of materials %s: identical apart from the signed files' hashes" % name_a)
-    sys.exit(0)
-print("Bill of materials: DIFFERS apart from the signed files' hashes")
-for key in sorted(set(a) | set(b)):
-    if a.get(key) != b.get(key):
-        print("  differs in %s" % key)
-sys.exit(1)
-EOF
+"$repo/release/compare_builds.sh" "$first" "$second" || status=1
 
 echo
 total=$((SECONDS - started))
 if [ $status -eq 0 ]; then
-  echo "reproducibility-check: every file identical ($identical files) in $((total / 60)) min $((total % 60)) s"
+  echo "reproducibility-check: every file identical in $((total / 60)) min $((total % 60)) s"
   rm -rf "$work"
 else
   echo "reproducibility-check: DIFFERENCES found, in $((total / 60)) min $((total % 60)) s; the builds are kept in $work"
