@@ -182,14 +182,7 @@ class Session:
             return None
 
     def wait_for_state(self, report, states, what, timeout=WAIT_S):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            seen = self.report(report)
-            update = (seen or {}).get("update") or {}
-            if update.get("state") in states:
-                return update
-            time.sleep(0.2)
-        raise Failure("the application never saw %s; last: %r" % (what, (self.report(report) or {}).get("update")))
+        return self.wait_for_update(report, lambda update: update.get("state") in states, what, timeout)
 
     def wait_for_update(self, report, wanted, what, timeout=WAIT_S):
         """The application's update status once |wanted| (a predicate on it) holds."""
