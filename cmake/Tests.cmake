@@ -19,3 +19,6 @@ function(torquenix_test_subdirectory dir)
     add_subdirectory(${dir})
   endif()
 endfunction()
+
+# Wine tests side by side, each in a session of its own: torquenix_wine_test().
+include(${CMAKE_CURRENT_LIST_DIR}/WineTests.cmake)

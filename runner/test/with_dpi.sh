@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine with the display at another DPI, in a Wine prefix of its own, so
-# that the session's prefix keeps its DPI. Run it inside scripts/wine-session.sh.
+# that the session's prefix keeps its DPI. Run it inside a Wine session (scripts/wine-test.sh).
 # Usage: with_dpi.sh DPI PREFIX_DIR PROGRAM [ARGS...]
 # The program finds the DPI in TORQUENIX_TEST_DPI.
 set -euo pipefail
@@ -9,7 +9,7 @@ prefix=$(realpath -m "$2")
 shift 2
 
 if [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; then
-  echo "with_dpi.sh: run it inside scripts/wine-session.sh" >&2
+  echo "with_dpi.sh: run it inside a Wine session (scripts/wine-test.sh)" >&2
   exit 1
 fi
 if [ ! -f "$prefix/system.reg" ]; then
