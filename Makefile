@@ -9,9 +9,10 @@
 # Wine and without the fuzzers.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
-# Each of the three trees that build at once gets half the jobs: together one and a half times the
-# cores, so that none idle while one tree links or when one ends before the others.
-TREE_JOBS := $(shell echo $$(( ($(JOBS) + 1) / 2 )))
+# The three trees build at once. The Windows tree is the largest and the setup and the Wine tests wait
+# for it: it gets every job. The two native trees, built in about half its time, get a quarter each, so
+# that the cores are held one and a half times over while all three build, and fully once they are done.
+NATIVE_JOBS := $(shell echo $$(( ($(JOBS) + 3) / 4 )))
 STEP := scripts/step.sh
 
 .PHONY: run test test-quick benchmark run-deps test-deps bundle native sanitize windows package sample begin \
@@ -23,13 +24,14 @@ run: begin run-deps bundle sample
 
 test: begin
 	@$(MAKE) --no-print-directory -j 3 native sanitize package
-	@$(STEP) --show tests "Tests (native, sanitizers, Wine)" "" -- scripts/test.sh; status=$$?; \
+	@$(STEP) --show tests "Tests (native, sanitizers, Wine)" "" -- env JOBS=$(JOBS) scripts/test.sh; status=$$?; \
 	  $(STEP) --summary; scripts/test.sh --slowest; exit $$status
 
-# Not the test command: the loop while editing portable code.
+# Not the test command: the loop while editing portable code. The two trees build with half the jobs each.
 test-quick: begin
-	@$(MAKE) --no-print-directory -j 2 native sanitize
-	@$(STEP) --show tests "Tests (native, sanitizers; no Wine, no fuzzers)" "" -- scripts/test.sh --quick; \
+	@$(MAKE) --no-print-directory -j 2 native sanitize NATIVE_JOBS=$$(( ($(JOBS) + 1) / 2 ))
+	@$(STEP) --show tests "Tests (native, sanitizers; quick)" "" -- \
+	  env JOBS=$(JOBS) scripts/test.sh --quick; \
 	  status=$$?; $(STEP) --summary; scripts/test.sh --slowest; exit $$status
 
 begin:
@@ -80,20 +82,20 @@ native: openssl-native
 	@$(STEP) native-configure "Native tree" "configuring" -- \
 	  cmake --preset native -DOPENSSL_NATIVE_PREFIX="$$(cat build/openssl-native.prefix)"
 	@$(STEP) native-build "Native tree (g++)" "building, about 3 minutes the first time on 2 cores" -- \
-	  cmake --build build/native -j $(TREE_JOBS)
+	  cmake --build build/native -j $(NATIVE_JOBS)
 
 sanitize: openssl-native
 	@$(STEP) sanitize-configure "Sanitizer tree" "configuring" -- \
 	  cmake --preset sanitize -DOPENSSL_NATIVE_PREFIX="$$(cat build/openssl-native.prefix)"
 	@$(STEP) sanitize-build "Sanitizer tree (clang, ASan/UBSan, fuzzers)" \
-	  "building, about 4 minutes the first time on 2 cores" -- cmake --build build/sanitize -j $(TREE_JOBS)
+	  "building, about 4 minutes the first time on 2 cores" -- cmake --build build/sanitize -j $(NATIVE_JOBS)
 
 windows: openssl-native openssl-windows
 	@$(STEP) windows-configure "Windows tree" "configuring" -- \
 	  cmake --preset windows -DTORQUENIX_BUNDLE_ONLY=OFF -DOPENSSL_NATIVE_PREFIX="$$(cat build/openssl-native.prefix)" \
 	    -DOPENSSL_WINDOWS_PREFIX="$$(cat build/openssl-windows.prefix)"
 	@$(STEP) windows-build "Windows tree (mingw-w64) with its tests" \
-	  "building, about 4 minutes the first time on 2 cores" -- cmake --build build/windows -j $(TREE_JOBS)
+	  "building, about 4 minutes the first time on 2 cores" -- cmake --build build/windows -j $(JOBS)
 
 # The Windows setup program, built with the Windows tree; prints where it is.
 package: windows
