@@ -1,22 +1,15 @@
 #!/usr/bin/env bash
 # The window placement saved on a large screen and restored on a small one: the driver's step for each,
-# each on an X screen of its own size, with one Wine prefix (a copy of the session's, so that the
-# session's keeps its screen). Run it inside a Wine session (scripts/wine-test.sh).
-# Usage: placement_screens.sh PREFIX_DIR DRIVER
+# each on an X screen of its own size, with one Wine prefix. Run it inside a Wine session of its own
+# (scripts/wine-test.sh): it uses the session's prefix on screens of its own.
+# Usage: placement_screens.sh DRIVER
 set -euo pipefail
-prefix=$(realpath -m "$1")
-driver=$2
+driver=$1
 
-if [ -z "${WINEPREFIX:-}" ]; then
+if [ -z "${TORQUENIX_WINE_SESSION:-}" ] || [ -z "${WINEPREFIX:-}" ]; then
   echo "placement_screens.sh: run it inside a Wine session (scripts/wine-test.sh)" >&2
   exit 1
 fi
-if [ ! -f "$prefix/system.reg" ]; then
-  rm -rf "$prefix" "$prefix.partial"
-  cp -a "$WINEPREFIX" "$prefix.partial"
-  mv "$prefix.partial" "$prefix"
-fi
-export WINEPREFIX=$prefix
 
 # shellcheck source=../../scripts/xvfb.sh
 . "$(dirname "$0")/../../scripts/xvfb.sh"
@@ -37,5 +30,8 @@ on_screen() {
   return $status
 }
 
+# The session's server and desktop process keep the session's screen: stop them, so that Wine starts
+# anew on each screen.
+stop_screen
 on_screen 3000x2000 SaveOnTheLargeScreen
 on_screen 1280x800 StartOnTheSmallScreen
