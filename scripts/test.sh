@@ -44,6 +44,21 @@ mkdir -p "$logs"
 : >"$times"
 : >"$runs"
 
+# What a Wine test that ctest stopped at its timeout left running: ctest ends the test's own processes,
+# but not the Wine server of its prefixes, which runs on its own, nor always its X server.
+end_left_sessions() {
+  local prefix pid
+  for prefix in build/windows/wine-tests/*/prefix build/windows/installer-test/*/prefix; do
+    [ -f "$prefix/system.reg" ] && WINEPREFIX=$(realpath "$prefix") wineserver -k 2>/dev/null
+  done
+  for pid in build/windows/wine-tests/*/xvfb.pid; do
+    [ -f "$pid" ] || continue
+    pid=$(cat "$pid")
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] && kill "$pid"
+  done
+  return 0
+}
+
 # One tree's ctest run, its output into $logs/tests-TREE.log and its time into $runs.
 run_tree() {
   local tree=$1 log=$logs/tests-$1.log start=$SECONDS status=0
@@ -57,6 +72,7 @@ run_tree() {
   fi
   [ $status -eq 0 ] && { ctest --test-dir "build/$tree" -j "$jobs" "${filter[@]}" --output-on-failure --timeout 300 >>"$log" 2>&1 ||
     status=$?; }
+  [ "$tree" = windows ] && end_left_sessions
   printf '%s\t%d\n' "$tree" $((SECONDS - start)) >>"$runs.$tree"
   return $status
 }

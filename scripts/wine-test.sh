@@ -125,6 +125,8 @@ finish() {
 trap finish EXIT
 
 start_private_display || exit 1
+# For scripts/test.sh, which ends what a test stopped by ctest (at its timeout) left running.
+echo "$xvfb_pid" >"$session/xvfb.pid"
 if [ $own_prefix -eq 0 ]; then
   export WINEPREFIX=$session/prefix
   copy_template "$template" "$WINEPREFIX" || { echo "wine-test.sh: copying $template failed" >&2; exit 1; }
