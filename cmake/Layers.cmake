@@ -5,14 +5,14 @@
 #
 # The layers, lowest first, by the folder a target is defined in:
 #   0  the names the build writes (cmake/SharedNames.cmake), base/win
-#   1  platform/flutter: the stand-in engine and client wrapper
-#   2  base/flutter; platform/plugins: the stand-ins of the outside plugins
+#   1  platform/flutter: the stand-in engine and client wrapper, and beside them (engine_owner/) the
+#      owner of an engine made through the engine's function interface
+#   2  platform/plugins: the stand-ins of the outside plugins
 #   3  vexolt/windows: the certificate plugin; updater/: the updater (its portable core, the keys it
 #      trusts, its Windows edges), which uses the plugin's OpenSSL owners
 #   4  runner: TORQUENIX.exe, which binds the plugin libraries; updater/windows: the updater's Windows
 #      edges, which write their steps to the runner's support log
-#   5  what uses the product: vexolt/client, platform/dart_app (the stand-in application), tools/,
-#      installer/
+#   5  what uses the product: vexolt/client, dart_app (the stand-in application), tools/, installer/
 #   tests: any folder named test or fuzz, and what lies below one; and a target whose sources lie there
 
 # The layer of the folder |dir| (absolute) into |out|: a number, "test", or "" for a folder outside
@@ -27,7 +27,7 @@ function(_torquenix_layer_of dir out)
     set(layer 0)
   elseif(relative MATCHES "^platform/flutter(/|$)")
     set(layer 1)
-  elseif(relative MATCHES "^(base/flutter|platform/plugins)(/|$)")
+  elseif(relative MATCHES "^platform/plugins(/|$)")
     set(layer 2)
   elseif(relative MATCHES "^updater/windows(/|$)")
     set(layer 4)
@@ -35,7 +35,7 @@ function(_torquenix_layer_of dir out)
     set(layer 3)
   elseif(relative MATCHES "^runner(/|$)")
     set(layer 4)
-  elseif(relative MATCHES "^(vexolt/client|platform/dart_app|tools|installer)(/|$)")
+  elseif(relative MATCHES "^(vexolt/client|dart_app|tools|installer)(/|$)")
     set(layer 5)
   else()
     message(FATAL_ERROR "cmake/Layers.cmake: ${relative}/ is in no layer; add it to the Layout rules")

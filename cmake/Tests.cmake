@@ -32,3 +32,6 @@ function(torquenix_tests_in_own_folder)
     set_tests_properties(${test} PROPERTIES WORKING_DIRECTORY ${folder})
   endforeach()
 endfunction()
+
+# Wine tests side by side, each in a session of its own: torquenix_wine_test().
+include(${CMAKE_CURRENT_LIST_DIR}/WineTests.cmake)

@@ -16,6 +16,8 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 logs=$root/build/logs
 times=$logs/steps.tsv
+# When `step.sh --begin` ran (seconds since the epoch).
+begun=$logs/steps.begin
 # A step that ends within this many seconds says nothing: finding an OpenSSL build in the cache asks
 # apt for the source package's versions, which takes a few seconds on a busy machine.
 readonly quiet_seconds=10
@@ -26,6 +28,7 @@ case ${1:-} in
   --begin)
     mkdir -p "$logs"
     : >"$times"
+    date +%s >"$begun"
     exit 0
     ;;
   --summary)
@@ -36,7 +39,12 @@ case ${1:-} in
       printf '  %-44s %s\n' "$label" "$(Clock "$seconds")"
       total=$((total + seconds))
     done <"$times"
-    printf '  %-44s %s\n' "in all" "$(Clock "$total")"
+    # Steps run side by side (the three trees), so the sum of their times is not the time taken.
+    if [ -s "$begun" ]; then
+      printf '  %-44s %s\n' "in all, from the start" "$(Clock $(($(date +%s) - $(cat "$begun"))))"
+    else
+      printf '  %-44s %s\n' "in all" "$(Clock "$total")"
+    fi
     exit 0
     ;;
 esac

@@ -1,7 +1,87 @@
 #!/usr/bin/env bash
 # Runs every test: native, under the sanitizers (with the fuzzers), and the Windows build under Wine.
+# The three trees' suites run at once, each with `ctest -j JOBS` (JOBS: the number of cores unless set);
+# every Wine test has a prefix and a display of its own (scripts/wine-test.sh), so they run side by
+# side too. Each tree's output is shown when its run ends.
+#
+#   test.sh [TREE...]    the trees to test (native, sanitize, windows; all three by default)
+#   test.sh --quick      the loop while editing: the native and sanitizer trees without the fuzzers
+#                        (the tests whose names hold "_fuzz"), and so without their time-boxed runs
+#   test.sh --slowest    the ten slowest tests of the last run, and how long each tree's run took
 set -uo pipefail
 cd "$(dirname "$0")/.."
+
+logs=build/logs
+times=$logs/test-times.tsv
+runs=$logs/test-runs.tsv
+
+Clock() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+
+if [ "${1:-}" = --slowest ]; then
+  [ -s "$times" ] || exit 0
+  echo "Ten slowest tests:"
+  sort -t $'\t' -k1,1 -g -r "$times" | head -n 10 |
+    while IFS=$'\t' read -r seconds tree name result; do
+      printf '  %-52s %7.1f s  %s\n' "$name ($tree)" "$seconds" "$result"
+    done
+  if [ -s "$runs" ]; then
+    echo "Each tree's tests, run side by side:"
+    while IFS=$'\t' read -r tree seconds; do printf '  %-44s %s\n' "$tree" "$(Clock "$seconds")"; done <"$runs"
+  fi
+  exit 0
+fi
+
+jobs=${JOBS:-$(nproc)}
+filter=()
+if [ "${1:-}" = --quick ]; then
+  shift
+  set -- native sanitize
+  filter=(-E _fuzz)
+fi
+trees=("$@")
+[ ${#trees[@]} -gt 0 ] || trees=(native sanitize windows)
+mkdir -p "$logs"
+: >"$times"
+: >"$runs"
+
+# What a Wine test that ctest stopped at its timeout left running: ctest ends the test's own processes,
+# but not the Wine server of its prefixes, which runs on its own, nor always its X server.
+end_left_sessions() {
+  local prefix pid
+  for prefix in build/windows/wine-tests/*/prefix build/windows/installer-test/*/prefix; do
+    [ -f "$prefix/system.reg" ] && WINEPREFIX=$(realpath "$prefix") wineserver -k 2>/dev/null
+  done
+  for pid in build/windows/wine-tests/*/xvfb.pid; do
+    [ -f "$pid" ] || continue
+    pid=$(cat "$pid")
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] && kill "$pid"
+  done
+  return 0
+}
+
+# One tree's ctest run, its output into $logs/tests-TREE.log and its time into $runs.
+run_tree() {
+  local tree=$1 log=$logs/tests-$1.log start=$SECONDS status=0
+  if [ "$tree" = windows ]; then
+    # The sessions of an earlier run that failed, and the template every Wine test copies, made once
+    # before the tests start.
+    rm -rf build/windows/wine-tests
+    scripts/wine-test.sh template build/windows/wine-template >"$log" 2>&1 || status=1
+  else
+    : >"$log"
+  fi
+  [ $status -eq 0 ] && { ctest --test-dir "build/$tree" -j "$jobs" "${filter[@]}" --output-on-failure --timeout 300 >>"$log" 2>&1 ||
+    status=$?; }
+  [ "$tree" = windows ] && end_left_sessions
+  printf '%s\t%d\n' "$tree" $((SECONDS - start)) >>"$runs.$tree"
+  return $status
+}
+
+declare -A pids
+for tree in "${trees[@]}"; do
+  run_tree "$tree" &
+  pids[$tree]=$!
+done
 
 # What the checkout looks like before the run: the run must leave it so (scripts/checkout-state.sh).
 snapshot=$(mktemp)
@@ -10,15 +90,14 @@ scripts/checkout-state.sh snapshot "$snapshot"
 status=0
 passed=0
 failed=0
-run_ctest() {
-  local log
-  log=$(mktemp)
-  "$@" 2>&1 | tee "$log"
-  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-  local line
+for tree in "${trees[@]}"; do
+  wait "${pids[$tree]}" || status=1
+  log=$logs/tests-$tree.log
+  echo "== $tree"
+  cat "$log"
+  cat "$runs.$tree" >>"$runs" && rm -f "$runs.$tree"
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
   if [ -n "$line" ]; then
-    local total fail
     fail=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
     total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
     passed=$((passed + total - fail))
@@ -26,15 +105,10 @@ run_ctest() {
   else
     status=1
   fi
-  rm -f "$log"
-}
-
-echo "== native"
-run_ctest ctest --test-dir build/native --output-on-failure --timeout 300
-echo "== sanitize"
-run_ctest ctest --test-dir build/sanitize --output-on-failure --timeout 300
-echo "== windows (Wine)"
-run_ctest scripts/wine-session.sh build/wine-prefix ctest --test-dir build/windows --output-on-failure --timeout 300
+  # "  3/20 Test  #3: name ......   Passed    0.02 sec" (or "***Failed", "***Timeout", ...).
+  sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.*[ *]*([A-Za-z][A-Za-z ]*[A-Za-z]) +([0-9.]+) sec.*/\3\t'"$tree"'\t\1\t\2/p' \
+    "$log" >>"$times"
+done
 
 echo
 scripts/checkout-state.sh compare "$snapshot" || status=1

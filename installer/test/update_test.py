@@ -117,6 +117,10 @@ def published_feed(args, folder, setup_file, setup_url, sequence):
 class Session:
     """One case: its prefix, its server, the program it starts."""
 
+    # In the log after a mark: the first start's line, then its first frame before another start's line.
+    FIRST_START_SHOWN = (r"\A(?:(?![^\n]*start: )[^\n]*\n)*[^\n]*start: TORQUENIX [^\n]*\n"
+                         r"(?:(?![^\n]*start: )[^\n]*\n)*?[^\n]*first frame shown")
+
     def __init__(self, args, name):
         self.args = args
         self.wine = Wine(args, name)
@@ -172,7 +176,13 @@ class Session:
         mark = len(self.log())
         started = self.wine.probe("start-shortcut", program or self.wine.windows(self.args.bundle / PROGRAM),
                                   self.wine.windows(report), "--keep-running", cwd=self.wine.folder, env=env)
-        check(started["windowShown"], "the program's window did not show")
+        if install_now and not started["windowShown"]:
+            # Told to install at once, the program may close itself for the setup within the probe's
+            # poll of its window: its support log says whether the window showed (the first frame,
+            # logged when the window is shown, before another start's line).
+            self.wait_for_log(self.FIRST_START_SHOWN, mark, "the program's window shown before it closed")
+        else:
+            check(started["windowShown"], "the program's window did not show")
         return report, mark
 
     def report(self, report):

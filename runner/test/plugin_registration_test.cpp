@@ -3,7 +3,7 @@
 // which a channel answers tells which lookup's registrar the library was given.
 #include "plugin_registration.h"
 
-#include <base_flutter/engine_owner.h>
+#include <flutter_engine_owner/engine_owner.h>
 #include <flutter/encodable_value.h>
 #include <flutter/method_call.h>
 #include <flutter/method_result.h>

@@ -1,7 +1,7 @@
 #ifndef VEXOLT_CLIENT_PLUGIN_SESSION_H_
 #define VEXOLT_CLIENT_PLUGIN_SESSION_H_
 
-#include <base_flutter/engine_owner.h>
+#include <flutter_engine_owner/engine_owner.h>
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 // The engine core and the wrapper's registrars, messengers and engine, driven from the application's
 // side of the channels the way the Dart application would drive them.
 
-#include <base_flutter/engine_owner.h>
+#include <flutter_engine_owner/engine_owner.h>
 #include <flutter_dart_side.h>
 #include <flutter_desktop_engine.h>
 #include <gtest/gtest.h>

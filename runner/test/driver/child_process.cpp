@@ -17,6 +17,7 @@ ChildProcess::ChildProcess(const std::wstring& command_line, const ChildOptions&
   if (!CreateProcessW(nullptr, writable_command_line.data(), nullptr, nullptr, inherit_handles, options.creation_flags,
                       nullptr, options.working_directory.empty() ? nullptr : options.working_directory.c_str(),
                       &startup, &information)) {
+    start_error_ = GetLastError();
     return;
   }
   const UniqueKernelHandle thread(information.hThread);

@@ -31,6 +31,8 @@ class ChildProcess {
 
   bool Started() const { return process_ != nullptr; }
   DWORD Id() const { return id_; }
+  // CreateProcessW's error when the child did not start, for the test's message; 0 when it started.
+  DWORD StartError() const { return start_error_; }
 
   // Ends the child as Task Manager's End task does, without letting it clean up, and waits until it
   // has ended. False when it was not running or did not end in time.
@@ -43,6 +45,7 @@ class ChildProcess {
  private:
   UniqueKernelHandle process_;
   DWORD id_ = 0;
+  DWORD start_error_ = 0;
 };
 
 // Which of a child's output streams a test reads.

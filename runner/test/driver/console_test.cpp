@@ -151,7 +151,7 @@ TEST(ConsoleTest, UnderADebuggerWithoutAConsoleTheProgramOpensItsOwn) {
 TEST(ConsoleTest, DebugConsoleReceivesStandardOutputAndError) {
   const WithoutConsole clean;
   ChildProcess probe(BesideThisProgram(L"startup_probe.exe") + L" console");
-  ASSERT_TRUE(probe.Started());
+  ASSERT_TRUE(probe.Started()) << "CreateProcessW failed, error " << probe.StartError();
   ASSERT_TRUE(WaitUntil([&] { return AttachConsole(probe.Id()) != FALSE; }));
   const std::vector<std::wstring> lines = {
       L"probe: C standard output",

@@ -1,5 +1,5 @@
-#ifndef BASE_FLUTTER_ENGINE_OWNER_H_
-#define BASE_FLUTTER_ENGINE_OWNER_H_
+#ifndef FLUTTER_ENGINE_OWNER_ENGINE_OWNER_H_
+#define FLUTTER_ENGINE_OWNER_ENGINE_OWNER_H_
 
 #include <flutter_desktop_engine.h>
 
@@ -13,4 +13,4 @@ struct EngineDestroyer {
 };
 using UniqueEngine = std::unique_ptr<FlutterDesktopEngine, EngineDestroyer>;
 
-#endif  // BASE_FLUTTER_ENGINE_OWNER_H_
+#endif  // FLUTTER_ENGINE_OWNER_ENGINE_OWNER_H_

@@ -1,0 +1,40 @@
+# Wine tests that run side by side: each in a session of its own (scripts/wine-test.sh), with a Wine
+# prefix copied from the tree's template (wine-template/, made once) and a private X display.
+#
+# torquenix_wine_test(NAME <name> [OWN_PREFIX] COMMAND <command> [<arg>...] [WORKING_DIRECTORY <dir>])
+#   add_test() for a test that starts Windows programs: in the Windows tree it runs in a session of
+#   its own; a <command> that is an executable target of this tree runs under Wine. In the other trees
+#   it is add_test() itself. OWN_PREFIX: the test makes its Wine prefixes itself, as copies of the
+#   template that TORQUENIX_WINE_TEMPLATE names; it gets the display only.
+#
+# A test program registered with a plain add_test(NAME n COMMAND <target>) gets a session of its own
+# too, through the emulator (scripts/wine-exec.sh). Tests that share something that cannot be private
+# (a port fixed by the outside world, a file outside the tree) say so with RESOURCE_LOCK, named for it.
+include_guard(GLOBAL)
+
+function(torquenix_wine_test)
+  cmake_parse_arguments(ARG "OWN_PREFIX" "NAME;WORKING_DIRECTORY" "COMMAND" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS OR NOT ARG_NAME OR NOT ARG_COMMAND)
+    message(FATAL_ERROR "torquenix_wine_test: NAME <name> [OWN_PREFIX] COMMAND <command>... expected")
+  endif()
+  set(command ${ARG_COMMAND})
+  if(WIN32)
+    list(POP_FRONT command program)
+    if(TARGET ${program})
+      get_target_property(type ${program} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        set(program ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${program}>)
+      endif()
+    endif()
+    set(session ${PROJECT_SOURCE_DIR}/scripts/wine-test.sh run --name ${ARG_NAME})
+    if(ARG_OWN_PREFIX)
+      list(APPEND session --own-prefix)
+    endif()
+    set(command ${session} ${program} ${command})
+  endif()
+  if(ARG_WORKING_DIRECTORY)
+    add_test(NAME ${ARG_NAME} COMMAND ${command} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+  else()
+    add_test(NAME ${ARG_NAME} COMMAND ${command})
+  endif()
+endfunction()

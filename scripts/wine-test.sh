@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# One Wine test in a session of its own, so that Wine tests run side by side: a Wine prefix copied from
+# the build tree's template and a private X display (Xvfb), both gone when the test ends (the prefix is
+# kept when the test fails, for its logs).
+#
+#   wine-test.sh template TEMPLATE_DIR
+#       makes the template once (a second caller waits for the first); scripts/test.sh does this before
+#       the Windows tests start.
+#   wine-test.sh run [--name NAME] [--own-prefix] COMMAND [ARGS...]
+#       runs COMMAND in a session of its own. The build tree is the nearest folder above the working
+#       folder that holds CMakeCache.txt (ctest runs a test in its folder of the tree); the template is
+#       its wine-template/ (made here if missing), the session's files lie in wine-tests/NAME-*/.
+#       --own-prefix: the test makes its prefixes itself from the template (TORQUENIX_WINE_TEMPLATE);
+#       it gets the display only.
+#
+# cmake/WineTests.cmake registers tests this way, and scripts/wine-exec.sh (the Windows tree's
+# emulator) starts a session like this for a test program that runs outside one.
+set -uo pipefail
+scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=xvfb.sh
+. "$scripts/xvfb.sh"
+
+# A Wine program gets this long at each step of making the template: wineboot takes half a minute on an
+# idle machine, several minutes under heavy load.
+readonly template_timeout_s=600
+# What Wine's own start-up opens that the tests never need, and the file associations a fresh prefix
+# would otherwise write into the Linux desktop.
+readonly template_overrides="mscoree,mshtml=;winemenubuilder.exe=d"
+# Wine's per-user folders that a fresh prefix links to the Linux home folder: the template gets real
+# folders instead, so that no test writes outside its prefix.
+readonly linked_user_folders=(Desktop Documents Downloads Music Pictures Videos Templates)
+
+make_template() {
+  local template=$1
+  [ -f "$template/.complete" ] && return 0
+  mkdir -p "$(dirname "$template")"
+  # Another test may be making it: wait for that one (at most the time making it may take).
+  {
+    flock -w $((template_timeout_s * 2)) 9 || { echo "wine-test.sh: $template is locked" >&2; return 1; }
+    [ -f "$template/.complete" ] || make_template_now "$template"
+  } 9>"$template.lock"
+}
+
+make_template_now() {
+  local template=$1
+  echo "Wine template $template: making it once, about half a minute" >&2
+  rm -rf "$template"
+  mkdir -p "$template"
+  (
+    export WINEPREFIX=$template WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=$template_overrides
+    start_private_display || exit 1
+    trap 'wineserver -k 2>/dev/null; stop_private_display' EXIT
+    timeout "$template_timeout_s" wineboot -i >"$template.log" 2>&1 </dev/null &&
+      # Without a window manager (a private Xvfb) Wine's managed windows stall when hidden or destroyed.
+      timeout "$template_timeout_s" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+        >>"$template.log" 2>&1 </dev/null &&
+      timeout "$template_timeout_s" wineserver -w
+  ) 9>&- || { echo "wine-test.sh: making the Wine template failed; log: $template.log" >&2; return 1; }
+  local user name
+  for user in "$template"/drive_c/users/*/; do
+    for name in "${linked_user_folders[@]}"; do
+      if [ -L "$user$name" ]; then rm "$user$name" && mkdir "$user$name"; fi
+    done
+  done
+  touch "$template/.complete"
+}
+
+# A copy of the template. The system DLLs are hard links: Wine only reads them (it rewrites them only
+# when its own version changes, at wineboot), and copying them would take most of the time.
+copy_template() {
+  local template=$1 prefix=$2 linked=(drive_c/windows/system32 drive_c/windows/winsxs) folder excluded=()
+  for folder in "${linked[@]}"; do excluded+=(--exclude="./$folder"); done
+  mkdir -p "$prefix"
+  tar -C "$template" --exclude=./.complete "${excluded[@]}" -cf - . | tar -C "$prefix" -xf - || return 1
+  for folder in "${linked[@]}"; do
+    [ -d "$template/$folder" ] && { cp -al "$template/$folder" "$prefix/$folder" || return 1; }
+  done
+  return 0
+}
+
+build_tree() {
+  local folder=$PWD
+  while [ "$folder" != / ]; do
+    [ -f "$folder/CMakeCache.txt" ] && { echo "$folder"; return 0; }
+    folder=$(dirname "$folder")
+  done
+  echo "wine-test.sh: no build tree above $PWD" >&2
+  return 1
+}
+
+case ${1:-} in
+  template)
+    [ $# -eq 2 ] || { echo "usage: wine-test.sh template TEMPLATE_DIR" >&2; exit 2; }
+    make_template "$(realpath -m "$2")"
+    exit $?
+    ;;
+  run) shift ;;
+  *) echo "usage: wine-test.sh template DIR | run [--name NAME] [--own-prefix] COMMAND..." >&2; exit 2 ;;
+esac
+
+name=wine own_prefix=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --name) name=$2; shift 2 ;;
+    --own-prefix) own_prefix=1; shift ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "wine-test.sh run: no command" >&2; exit 2; }
+
+tree=$(build_tree) || exit 1
+template=$tree/wine-template
+make_template "$template" || exit 1
+mkdir -p "$tree/wine-tests"
+session=$(mktemp -d "$tree/wine-tests/$name-XXXXXX")
+export TORQUENIX_WINE_TEMPLATE=$template TORQUENIX_WINE_SESSION=$session
+export WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
+
+status=1
+finish() {
+  [ $own_prefix -eq 0 ] && wineserver -k 2>/dev/null
+  stop_private_display
+  if [ $status -eq 0 ]; then rm -rf "$session"; else echo "wine-test.sh: the session's files are kept in $session" >&2; fi
+}
+trap finish EXIT
+
+start_private_display || exit 1
+# For scripts/test.sh, which ends what a test stopped by ctest (at its timeout) left running.
+echo "$xvfb_pid" >"$session/xvfb.pid"
+if [ $own_prefix -eq 0 ]; then
+  export WINEPREFIX=$session/prefix
+  copy_template "$template" "$WINEPREFIX" || { echo "wine-test.sh: copying $template failed" >&2; exit 1; }
+  # A persistent server and the services that the first Wine program starts, started here with their
+  # output detached: otherwise they keep the test's output pipes open, and whoever reads them waits
+  # until the session ends. The first program sets what the template holds already; its bound is the
+  # template's, the start of a prefix being its first steps.
+  wineserver -p >/dev/null 2>&1 </dev/null
+  timeout "$template_timeout_s" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+    >/dev/null 2>&1 </dev/null || { echo "wine-test.sh: the session's first Wine program failed" >&2; exit 1; }
+fi
+"$@"
+status=$?
+exit $status
