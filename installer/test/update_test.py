@@ -174,7 +174,12 @@ class Session:
         mark = len(self.log())
         started = self.wine.probe("start-shortcut", program or self.wine.windows(self.args.bundle / PROGRAM),
                                   self.wine.windows(report), "--keep-running", cwd=self.wine.folder, env=env)
-        check(started["windowShown"], "the program's window did not show")
+        if install_now and not started["windowShown"]:
+            # installAndRestart closes the window once the setup is ready, which can come before the
+            # probe's next look (every 100 ms): the support log says whether the window showed.
+            self.wait_for_log(r"first frame shown", mark, "the program's window")
+        else:
+            check(started["windowShown"], "the program's window did not show")
         return report, mark
 
     def report(self, report):
