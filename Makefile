@@ -97,8 +97,9 @@ windows: openssl-native openssl-windows
 	@$(STEP) windows-build "Windows tree (mingw-w64) with its tests" \
 	  "building, about 4 minutes the first time on 2 cores" -- cmake --build build/windows -j $(JOBS)
 
-# The Windows setup program, built with the Windows tree; prints where it is.
-package: windows
+# The Windows setup program, built with the Windows tree; prints where it is. The native tree checks its
+# update feed (verify-feed).
+package: native windows
 	@$(STEP) package "Setup program" "building and signing, about 1 minute" -- \
 	  cmake --build build/windows --target setup
 	@echo "Setup program: $$(realpath build/windows/package/*-setup.exe)"

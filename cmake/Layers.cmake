@@ -4,12 +4,12 @@
 # anything, and what lies outside the tree (OpenSSL, GoogleTest) is not checked.
 #
 # The layers, lowest first, by the folder a target is defined in:
-#   0  the names the build writes (cmake/SharedNames.cmake), base/win
+#   0  the names the build writes (cmake/SharedNames.cmake), base/win, base/openssl (the OpenSSL owners)
 #   1  platform/flutter: the stand-in engine and client wrapper, and beside them (engine_owner/) the
 #      owner of an engine made through the engine's function interface
 #   2  platform/plugins: the stand-ins of the outside plugins
 #   3  vexolt/windows: the certificate plugin; updater/: the updater (its portable core, the keys it
-#      trusts, its Windows edges), which uses the plugin's OpenSSL owners
+#      trusts, its Windows edges)
 #   4  runner: TORQUENIX.exe, which binds the plugin libraries; updater/windows: the updater's Windows
 #      edges, which write their steps to the runner's support log
 #   5  what uses the product: vexolt/client, dart_app (the stand-in application), tools/, installer/
@@ -23,7 +23,7 @@ function(_torquenix_layer_of dir out)
     set(layer "")
   elseif(relative MATCHES "(^|/)(test|fuzz)(/|$)")
     set(layer "test")
-  elseif(relative STREQUAL "" OR relative MATCHES "^base/win(/|$)")
+  elseif(relative STREQUAL "" OR relative MATCHES "^base/(win|openssl)(/|$)")
     set(layer 0)
   elseif(relative MATCHES "^platform/flutter(/|$)")
     set(layer 1)

@@ -27,9 +27,10 @@ set(TORQUENIX_THIRD_PARTY_NOTICES_FILE_NAME "THIRD-PARTY-NOTICES.txt")
 # policy; the default lies in a domain reserved for examples, so a build that names none asks nobody.
 set(TORQUENIX_UPDATE_FEED_URL "https://updates.torquenix.example/windows-x64/update.json" CACHE STRING
     "The URL of the signed update feed that the program checks")
-if(NOT TORQUENIX_UPDATE_FEED_URL MATCHES "^(https://[A-Za-z0-9.-]+|http://(127\\.0\\.0\\.1|localhost))(:[0-9]+)?(/[A-Za-z0-9._~:/?#!&*+,=%-]*)?$")
+if(NOT TORQUENIX_UPDATE_FEED_URL MATCHES "^(https://[A-Za-z0-9.-]+|http://(127\\.0\\.0\\.1|localhost))(:[0-9]+)?(/[A-Za-z0-9._~:/?!&*+,=%-]*)?$")
   message(FATAL_ERROR "TORQUENIX_UPDATE_FEED_URL = \"${TORQUENIX_UPDATE_FEED_URL}\" is not an https URL (or http to "
-                      "127.0.0.1 or localhost) of letters, digits and . _ ~ : / ? # ! & * + , = % - only")
+                      "127.0.0.1 or localhost) of letters, digits and . _ ~ : / ? ! & * + , = % - only (no fragment: the "
+                      "updater refuses one)")
 endif()
 
 # One row per name: NAME|value, NAME|value|wide for a name that C++ passes to the wide Windows API, or

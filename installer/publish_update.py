@@ -9,14 +9,21 @@ it expires. Every installed copy checks all of it before it downloads anything.
 
     publish_update.py --setup TORQUENIX-19.1.2.410-setup.exe \\
         --url https://updates.example/windows-x64/TORQUENIX-19.1.2.410-setup.exe \\
-        --key /secure/update-key.pem --sequence 12 --output update.json
+        --key /secure/update-key.pem --previous live/update.json --output update.json
 
 The version (19.1.2) and build (19.1.2.410) come from the setup's version block unless given. The sequence
-must be higher than that of every feed published before (programs refuse a lower one as a rollback);
-without --sequence it is the issue time in Unix seconds, which grows by itself. A feed expires after 30
-days unless told otherwise: publish it again before then, with a higher sequence, even when nothing else
-changed. --key may be given more than once (a feed signed by an old and a new key while keys change);
-without it the key comes from the file that TORQUENIX_UPDATE_SIGNING_KEY names.
+is the issue time in Unix seconds, which grows by itself; every copy refuses a feed with a lower sequence
+than one it accepted before, as a rollback. --previous names the feed that is live now: the tool refuses a
+sequence at or below its sequence, or more than a year of seconds above it (a mistyped number would lock
+out every later feed). --sequence gives the sequence by hand (default: TORQUENIX_UPDATE_SEQUENCE, else the
+issue time). A feed expires after 30 days unless told otherwise, 90 at most: publish it again before then,
+even when nothing else changed. --key may be given more than once (a feed signed by an old and a new key
+while keys change); without it the key comes from the file that TORQUENIX_UPDATE_SIGNING_KEY names.
+
+Before it replaces the output, the tool runs the feed it signed through the copies' own verification
+(verify-feed, built natively from the program's code: make native): every check a copy makes, with the
+keys of --trusted (else the signing keys), this machine's clock, and the previous feed's sequence. A feed
+that a copy would refuse is never written.
 """
 
 import argparse
@@ -28,21 +35,24 @@ import json
 import os
 import pathlib
 import re
+import subprocess
 import sys
 import tempfile
+import time
 
 from cryptography.hazmat.primitives import serialization
 from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey, Ed25519PublicKey
 
 HERE = pathlib.Path(__file__).resolve().parent
 DEFAULT_NAMES = HERE.parent / "build" / "windows" / "generated" / "shared_names" / "shared_names.py"
+DEFAULT_VERIFIER = HERE.parent / "build" / "native" / "bin" / "verify-feed"
 KEY_VARIABLE = "TORQUENIX_UPDATE_SIGNING_KEY"
-# What every installed copy refuses; the tool refuses to write it in the first place.
+SEQUENCE_VARIABLE = "TORQUENIX_UPDATE_SEQUENCE"
+# What every installed copy refuses: checked before the setup is read, so that a huge file costs nothing.
+# The copies' verification decides the rest.
 MAX_SETUP_BYTES = 512 * 1024 * 1024
-LOOPBACK_HTTP = re.compile(r"^http://(127\.0\.0\.1|localhost|\[::1\])(:[0-9]{1,5})?([/?#]|$)", re.IGNORECASE)
-HTTPS = re.compile(r"^https://[A-Za-z0-9.-]+(:[0-9]{1,5})?([/?#]|$)")
-VERSION = re.compile(r"^(0|[1-9][0-9]{0,4})(\.(0|[1-9][0-9]{0,4})){2}$")
-BUILD = re.compile(r"^(0|[1-9][0-9]{0,4})(\.(0|[1-9][0-9]{0,4})){3}$")
+# The most a sequence may lie above the live feed's: with sequences as issue times, a year of seconds.
+MAX_SEQUENCE_STEP = 365 * 86400
 
 
 class Refusal(Exception):
@@ -135,23 +145,7 @@ def pre_authentication_encoding(payload_type, payload):
 
 def build_feed(names, keys, *, url, size, sha256, version, build, sequence, issued, expires, critical,
                notes_url=None):
-    """The feed's bytes."""
-    if not (HTTPS.match(url) or LOOPBACK_HTTP.match(url)) or any(c.isspace() or c == "\\" for c in url):
-        raise Refusal("the setup's URL %r is neither https nor http to 127.0.0.1, localhost or [::1]" % url)
-    if notes_url is not None and not HTTPS.match(notes_url):
-        raise Refusal("the notes URL %r is not https" % notes_url)
-    if size > MAX_SETUP_BYTES:
-        raise Refusal("the setup is %d bytes; programs refuse more than %d" % (size, MAX_SETUP_BYTES))
-    if not VERSION.match(version) or any(int(p) > 65535 for p in version.split(".")):
-        raise Refusal("the version %r is not three numbers from 0 to 65535" % version)
-    if not BUILD.match(build) or any(int(p) > 65535 for p in build.split(".")):
-        raise Refusal("the build %r is not four numbers from 0 to 65535" % build)
-    if not build.startswith(version + "."):
-        raise Refusal("the build %s is not of version %s" % (build, version))
-    if not 0 <= sequence < 2**64:
-        raise Refusal("the sequence %d is not from 0 to 2^64 - 1" % sequence)
-    if expires <= issued:
-        raise Refusal("the feed would expire (%s) before it was issued (%s)" % (rfc3339(expires), rfc3339(issued)))
+    """The feed's bytes, signed: whether a copy accepts them is verify()'s to say."""
     if not keys:
         raise Refusal("no key to sign with")
     manifest = {
@@ -177,10 +171,46 @@ def build_feed(names, keys, *, url, size, sha256, version, build, sequence, issu
         signatures.append({"keyid": keyid(raw_public(key)), "sig": base64.b64encode(signature).decode()})
     envelope = {"payloadType": names.UPDATE_PAYLOAD_TYPE, "payload": base64.b64encode(payload).decode(),
                 "signatures": signatures}
-    feed = (json.dumps(envelope, indent=2) + "\n").encode()
-    if len(feed) > 64 * 1024:
-        raise Refusal("the feed would be %d bytes; programs refuse more than 64 KiB" % len(feed))
-    return feed
+    return (json.dumps(envelope, indent=2) + "\n").encode()
+
+
+def public_pem(keys):
+    return b"".join(key.public_key().public_bytes(serialization.Encoding.PEM,
+                                                  serialization.PublicFormat.SubjectPublicKeyInfo) for key in keys)
+
+
+def verify(verifier, feed, trusted_pem, now, highest):
+    """Runs |feed| through the copies' verification; raises Refusal with the check that refused it."""
+    if not verifier.is_file():
+        raise Refusal("%s is missing: build the native tree (make native), or give --verifier" % verifier)
+    with tempfile.TemporaryDirectory() as folder:
+        feed_file, keys_file = pathlib.Path(folder) / "feed.json", pathlib.Path(folder) / "trusted.pem"
+        feed_file.write_bytes(feed)
+        keys_file.write_bytes(trusted_pem)
+        command = [str(verifier), str(feed_file), str(keys_file), str(now)]
+        if highest is not None:
+            command.append(str(highest))
+        result = subprocess.run(command, capture_output=True, text=True, timeout=60)
+    try:
+        verdict = json.loads(result.stdout) if result.returncode == 0 else None
+    except ValueError:
+        verdict = None
+    if verdict is None:
+        raise Refusal("%s could not check the feed: %s" % (verifier, result.stderr.strip()))
+    if verdict["check"] != "accepted":
+        raise Refusal("every copy would refuse this feed: %s (%s)" % (verdict["check"], verdict["detail"]))
+
+
+def previous_sequence(path):
+    """The sequence of the live feed |path|, as the copies read it from its payload."""
+    try:
+        envelope = json.loads(pathlib.Path(path).read_bytes())
+        sequence = json.loads(base64.b64decode(envelope["payload"], validate=True))["sequence"]
+    except (OSError, ValueError, KeyError, TypeError) as error:
+        raise Refusal("%s: not a feed whose sequence can be read (%s)" % (path, error)) from None
+    if not isinstance(sequence, int) or isinstance(sequence, bool) or not 0 <= sequence < 2**64:
+        raise Refusal("%s: its sequence %r is not a number from 0 to 2^64 - 1" % (path, sequence))
+    return sequence
 
 
 def write_atomically(path, data):
@@ -200,8 +230,11 @@ def main(argv=None):
     parser.add_argument("--key", action="append", help="PKCS#8 PEM Ed25519 private key (repeatable); "
                         "default: the file %s names" % KEY_VARIABLE)
     parser.add_argument("--key-password-file", help="the keys' password, one line, if they are encrypted")
-    parser.add_argument("--sequence", type=int, help="higher than any feed published before "
-                        "(default: the issue time in Unix seconds)")
+    parser.add_argument("--sequence", type=int, help="higher than any feed published before (default: "
+                        "%s, else the issue time in Unix seconds)" % SEQUENCE_VARIABLE)
+    parser.add_argument("--previous", type=pathlib.Path,
+                        help="the feed that is live now: refuse a sequence at or below its sequence, or more "
+                        "than a year of seconds above it")
     parser.add_argument("--version", help="the version users see, e.g. 19.1.2 (default: from the setup)")
     parser.add_argument("--build", help="the four-part file version, e.g. 19.1.2.410 (default: from the setup)")
     parser.add_argument("--issued", help="UTC time, e.g. 2026-12-15T21:30:00Z (default: now)")
@@ -216,11 +249,25 @@ def main(argv=None):
                         help="the build's shared_names.py (default: the Windows tree's)")
     parser.add_argument("--skip-without-key", action="store_true",
                         help="write nothing and succeed when no key is given and %s is unset" % KEY_VARIABLE)
+    parser.add_argument("--skip-without-sequence", action="store_true",
+                        help="write nothing and succeed when no --sequence is given and %s is unset (a "
+                        "build's own feed signed with a real key)" % SEQUENCE_VARIABLE)
+    parser.add_argument("--verifier", type=pathlib.Path, default=DEFAULT_VERIFIER,
+                        help="the copies' verification, verify-feed (default: the native tree's)")
     parser.add_argument("--output", "-o", type=pathlib.Path, help="the feed file (default: standard output)")
     args = parser.parse_args(argv)
 
     try:
         key_files = args.key or ([os.environ[KEY_VARIABLE]] if os.environ.get(KEY_VARIABLE) else [])
+        sequence = args.sequence
+        if sequence is None and os.environ.get(SEQUENCE_VARIABLE):
+            try:
+                sequence = int(os.environ[SEQUENCE_VARIABLE])
+            except ValueError:
+                raise Refusal("%s=%r is not a number" % (SEQUENCE_VARIABLE, os.environ[SEQUENCE_VARIABLE])) from None
+        if key_files and sequence is None and args.skip_without_sequence:
+            print("No update feed written: signing with a real key needs --sequence or %s" % SEQUENCE_VARIABLE)
+            return 0
         if not key_files:
             if args.skip_without_key:
                 print("No update feed written: no --key and %s is unset" % KEY_VARIABLE)
@@ -256,10 +303,21 @@ def main(argv=None):
             expires = parse_time(args.expires)
         else:
             expires = issued + datetime.timedelta(days=args.expires_in_days)
-        sequence = args.sequence if args.sequence is not None else int(issued.timestamp())
+        if sequence is None:
+            sequence = int(issued.timestamp())
+        highest = None
+        if args.previous:
+            highest = previous_sequence(args.previous)
+            if sequence <= highest:
+                raise Refusal("the sequence %d is not above the live feed's, %d" % (sequence, highest))
+            if sequence > highest + MAX_SEQUENCE_STEP:
+                raise Refusal("the sequence %d is more than a year of seconds above the live feed's, %d: every "
+                              "later feed would have to lie above it" % (sequence, highest))
         feed = build_feed(names, keys, url=args.url, size=size, sha256=sha256, version=version, build=build,
                           sequence=sequence, issued=issued, expires=expires, critical=args.critical,
                           notes_url=args.notes_url)
+        trusted_pem = args.trusted.read_bytes() if args.trusted else public_pem(keys)
+        verify(args.verifier, feed, trusted_pem, int(time.time()), highest)
     except Refusal as refusal:
         sys.stderr.write("publish_update.py: %s\n" % refusal)
         return 1

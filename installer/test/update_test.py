@@ -48,6 +48,10 @@ WAIT_S = 120
 FEED = "/feed.json"
 SETUP = "/setup.exe"
 CLOSE_QUESTION = "Tem certeza que deseja sair do sistema?"
+# Feeds are numbered by their issue time, and a build refuses every sequence below its commit's time: the
+# cases number their feeds in steps above this moment, which lies after the commit of any build tested.
+SEQUENCE_BASE = int(time.time())
+STORE_KEY = "HKCU\\Software\\TORQUENIX\\Update"
 
 
 # --- Feeds --------------------------------------------------------------------------------------------
@@ -77,7 +81,7 @@ class Feeds:
         manifest = {
             "product": PRODUCT,
             "platform": UPDATE_PLATFORM,
-            "sequence": sequence,
+            "sequence": SEQUENCE_BASE + sequence,
             "issued": rfc3339(now - 60),
             "expires": rfc3339(now + 30 * 86400),
             "version": ".".join(build.split(".")[:3]),
@@ -107,7 +111,7 @@ def published_feed(args, folder, setup_file, setup_url, sequence):
     out = folder / ("feed-%d.json" % sequence)
     import shared_names
     subprocess.run([sys.executable, str(args.publish), "--setup", str(setup_file), "--url", setup_url,
-                    "--sequence", str(sequence), "--key", str(args.key), "--output", str(out),
+                    "--sequence", str(SEQUENCE_BASE + sequence), "--key", str(args.key), "--output", str(out),
                     "--names", shared_names.__file__], check=True, capture_output=True)
     return out.read_bytes()
 
@@ -315,7 +319,7 @@ def refused_feed_cases(session):
     other_key = ed25519.Ed25519PrivateKey.generate()
     now = int(time.time())
     wrong_type = manifest()
-    wrong_type["sequence"] = "100"
+    wrong_type["sequence"] = str(SEQUENCE_BASE + 100)
     big = manifest()
     big["padding"] = "x" * (65 * 1024)
     return [
@@ -363,7 +367,8 @@ def case_refused_feeds(session):
     url = session.server.url(SETUP)
     session.server.route(FEED, Route(session.feeds.envelope(Feeds.manifest(url, setup, session.args.running_build, 50))))
     report, mark = session.start()
-    session.wait_for_log(r"update feed accepted: sequence 50, build %s: not newer" % re.escape(session.args.running_build),
+    session.wait_for_log(r"update feed accepted: sequence %d, build %s: not newer"
+                         % (SEQUENCE_BASE + 50, re.escape(session.args.running_build)),
                          mark, "the equal build not offered")
     session.wait_for_state(report, {"idle"}, "the idle state after an equal build")
     session.stop()
@@ -371,7 +376,8 @@ def case_refused_feeds(session):
     older = ".".join(session.args.running_build.split(".")[:3] + ["1"])
     session.server.route(FEED, Route(session.feeds.envelope(Feeds.manifest(url, setup, older, 51))))
     report, mark = session.start()
-    session.wait_for_log(r"update feed accepted: sequence 51, build %s: not newer" % re.escape(older), mark,
+    session.wait_for_log(r"update feed accepted: sequence %d, build %s: not newer"
+                         % (SEQUENCE_BASE + 51, re.escape(older)), mark,
                          "the older build not offered")
     session.stop()
     check_nothing_downloaded(session, report, "an older build")
@@ -383,6 +389,36 @@ def case_refused_feeds(session):
     feed_requests = session.server.requests_for(FEED)
     check(all(r["agent"] and r["agent"].startswith(PRODUCT + "/") for r in feed_requests),
           "a feed request without the program's user agent")
+
+
+def case_sequence_floor(session):
+    """A build holds feeds to its commit's time with no record of the feeds it took: a feed numbered 12
+    (as the old examples numbered them) is a rollback. A record of another type is noted in the log and
+    the floor still holds; a feed above the floor is taken."""
+    setup = b"MZ a setup that must never be asked for"
+    session.server.route(SETUP, Route(setup))
+    url = session.server.url(SETUP)
+    low = Feeds.manifest(url, setup, session.args.newer_build, 0)
+    low["sequence"] = 12
+    session.server.route(FEED, Route(session.feeds.envelope(low)))
+    report, mark = session.start()
+    session.wait_for_log(r"update feed refused: rollback \(sequence 12, lower than [1-9][0-9]{9,} ", mark,
+                         "a feed below the floor with no record")
+    session.stop()
+    check_nothing_downloaded(session, report, "a feed below the floor")
+    check_equal(session.wine.wine("reg", "add", STORE_KEY, "/v", "HighestSequence", "/t", "REG_SZ", "/d", "99999",
+                                  "/f"), 0, "exit code of reg add HighestSequence")
+    report, mark = session.start()
+    session.wait_for_log(r"note: update store: HighestSequence ignored \(not a REG_QWORD\)", mark,
+                         "the record of another type noted")
+    session.wait_for_log(r"update feed refused: rollback \(sequence 12,", mark, "the floor held over a bad record")
+    session.stop()
+    check_nothing_downloaded(session, report, "a feed below the floor over a bad record")
+    session.server.route(FEED, Route(session.feeds.envelope(Feeds.manifest(url, setup, session.args.running_build,
+                                                                           0))))
+    report, mark = session.start()
+    session.wait_for_log(r"update feed accepted: sequence %d, " % SEQUENCE_BASE, mark, "a feed above the floor")
+    session.stop()
 
 
 def case_policy(session):
@@ -581,7 +617,8 @@ def case_loop_guard(session):
         session.wine.wait_until_idle()
     report, mark = session.start()
     session.wait_for_log(r"failed attempt 3 of 3", mark, "the third failed attempt counted")
-    session.wait_for_log(r"update feed accepted: sequence 1, build %s: given up" % re.escape(build), mark,
+    session.wait_for_log(r"update feed accepted: sequence %d, build %s: given up"
+                         % (SEQUENCE_BASE + 1, re.escape(build)), mark,
                          "the build given up")
     session.wait_for_state(report, {"idle"}, "the idle state after giving up")
     session.stop()
@@ -593,6 +630,7 @@ CASES = {
     "installed_at_close": case_installed_at_close,
     "install_and_restart": case_install_and_restart,
     "refused_feeds": case_refused_feeds,
+    "sequence_floor": case_sequence_floor,
     "policy": case_policy,
     "hostile_downloads": case_hostile_downloads,
     "trickle": case_trickle,

@@ -25,6 +25,10 @@ const char* FeedCheckName(FeedCheck check) {
       return "signature";
     case FeedCheck::kProductOrPlatform:
       return "product or platform";
+    case FeedCheck::kVersionOfBuild:
+      return "version of build";
+    case FeedCheck::kValidityPeriod:
+      return "validity period";
     case FeedCheck::kExpired:
       return "expired";
     case FeedCheck::kIssuedInFuture:
@@ -66,17 +70,29 @@ FeedVerdict Verify(std::string_view feed, std::span<const TrustedKey> keys, cons
   if (envelope.payload_type != kUpdatePayloadType) {
     return Refuse(FeedCheck::kMalformed, "the envelope's payloadType is not " + std::string(kUpdatePayloadType));
   }
+  if (!HasTrustedSignature(envelope, keys)) {
+    return Refuse(FeedCheck::kSignature, "no signature by a trusted key verifies");
+  }
   auto parsed_manifest = ParseManifest(envelope.payload);
   if (auto* reason = std::get_if<std::string>(&parsed_manifest)) {
     return Refuse(FeedCheck::kMalformed, std::move(*reason));
   }
   Manifest& manifest = std::get<Manifest>(parsed_manifest);
 
-  if (!HasTrustedSignature(envelope, keys)) {
-    return Refuse(FeedCheck::kSignature, "no signature by a trusted key verifies");
-  }
   if (manifest.product != TORQUENIX_PRODUCT_NAME || manifest.platform != kUpdatePlatform) {
     return Refuse(FeedCheck::kProductOrPlatform, "the feed is for another product or platform");
+  }
+  const auto& parts = manifest.build.parts;
+  const std::string version_of_build =
+      std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." + std::to_string(parts[2]);
+  if (manifest.version != version_of_build) {
+    return Refuse(FeedCheck::kVersionOfBuild, "version " + manifest.version + ", but build " +
+                                                  manifest.build.ToString() + " is of version " + version_of_build);
+  }
+  if (manifest.expires <= manifest.issued || manifest.expires - manifest.issued > kMaxValidity) {
+    return Refuse(FeedCheck::kValidityPeriod, "issued " + FormatRfc3339Utc(manifest.issued) + ", expires " +
+                                                  FormatRfc3339Utc(manifest.expires) +
+                                                  ": it must expire after it, 90 days at most");
   }
   if (manifest.expires <= context.now) {
     return Refuse(FeedCheck::kExpired, "expired " + FormatRfc3339Utc(manifest.expires));
@@ -86,7 +102,8 @@ FeedVerdict Verify(std::string_view feed, std::span<const TrustedKey> keys, cons
   }
   if (context.highest_sequence && manifest.sequence < *context.highest_sequence) {
     return Refuse(FeedCheck::kRollback, "sequence " + std::to_string(manifest.sequence) + ", lower than " +
-                                            std::to_string(*context.highest_sequence) + " accepted before");
+                                            std::to_string(*context.highest_sequence) +
+                                            " (the highest accepted before, or this build's lowest)");
   }
   if (manifest.setup.size > kMaxSetupBytes) {
     return Refuse(FeedCheck::kSetupTooLarge, "setup of " + std::to_string(manifest.setup.size) + " bytes");

@@ -18,12 +18,19 @@ enum class FeedCheck {
   kAccepted,
   // More than kMaxFeedBytes: nothing of it is parsed.
   kTooLarge,
-  // The envelope or the manifest does not parse, or a field is missing or of another type.
+  // The envelope does not parse; or, once its signature has verified, the manifest does not, or a field
+  // is missing or of another type.
   kMalformed,
-  // No signature whose keyid is a trusted key's verifies.
+  // No signature whose keyid is a trusted key's verifies over the envelope's payload: the manifest's
+  // bytes reach no parser before one does.
   kSignature,
   // Another product or platform.
   kProductOrPlatform,
+  // |version| is not the first three numbers of |build|.
+  kVersionOfBuild,
+  // |expires| is not after |issued|, or more than kMaxValidity after it: a signed feed can hold newer
+  // releases back for that long at most.
+  kValidityPeriod,
   // |expires| is not in the future.
   kExpired,
   // |issued| is more than kMaxIssuedAhead ahead of the clock.
@@ -42,11 +49,13 @@ const char* FeedCheckName(FeedCheck check);
 inline constexpr std::size_t kMaxFeedBytes = 64 * 1024;
 inline constexpr std::uint64_t kMaxSetupBytes = std::uint64_t{512} * 1024 * 1024;
 inline constexpr std::int64_t kMaxIssuedAhead = 24 * 60 * 60;
+inline constexpr std::int64_t kMaxValidity = 90 * 24 * 60 * 60;
 
 struct FeedContext {
   // The clock, in Unix seconds (UTC).
   std::int64_t now = 0;
-  // The highest sequence of a feed accepted before (kept by the caller), if any.
+  // The highest sequence of a feed accepted before (kept by the caller), if any, or the lowest this build
+  // accepts (see sequence_floor.h).
   std::optional<std::uint64_t> highest_sequence;
 };
 

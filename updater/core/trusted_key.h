@@ -24,8 +24,14 @@ struct TrustedKey {
 // when OpenSSL cannot compute a digest.
 std::string KeyIdOf(std::span<const std::uint8_t, kEd25519PublicKeyBytes> key);
 
+// Whether |key| encodes a point of small order (one of the eight whose multiple by the cofactor 8 is the
+// neutral point), in its canonical form or a non-canonical one (y at or above p, or x = 0 with the sign
+// bit set). OpenSSL verifies against such keys, and with one of them a signature can be made for any
+// message without a private key (with 01 00..00, R = the base point and S = 1): they are never trusted.
+bool IsSmallOrderEd25519Key(std::span<const std::uint8_t, kEd25519PublicKeyBytes> key);
+
 // Whether |signature| is |key|'s Ed25519 signature (RFC 8032, pure Ed25519) over |message|, through
-// OpenSSL's EVP interface. False too when OpenSSL fails.
+// OpenSSL's EVP interface. False too when OpenSSL fails, and for a key of small order.
 bool VerifyEd25519(std::span<const std::uint8_t, kEd25519PublicKeyBytes> key, std::string_view message,
                    std::span<const std::uint8_t> signature);
 

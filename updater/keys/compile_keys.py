@@ -5,8 +5,11 @@ Usage: compile_keys.py KEYS.pem OUTPUT.cpp
 
 KEYS.pem holds one to eight "PUBLIC KEY" blocks (SubjectPublicKeyInfo, as `openssl pkey -pubout` writes
 them), each an Ed25519 key; text around the blocks is ignored. Anything else (a private key above all:
-it must never enter the program's build) stops the build with a message. Python's standard library
-only, so that building the program needs no more than running it.
+it must never enter the program's build) stops the build with a message, and so does a key that is no
+point of the curve or a point of small order, in any of its encodings: with such a key a signature
+verifies without a private key (with 01 00..00, R = the base point and S = 1 verifies for any message).
+The configuration runs it, so that a build with such a key stops there, naming the key. Python's
+standard library only, so that building the program needs no more than running it.
 """
 
 import base64
@@ -22,6 +25,42 @@ ED25519_SPKI_PREFIX = bytes.fromhex("302a300506032b6570032100")
 BLOCK = re.compile(r"-----BEGIN ([A-Z0-9 ]+)-----\r?\n(.*?)-----END \1-----", re.DOTALL)
 
 
+# Edwards25519 (RFC 8032, section 5.1): -x^2 + y^2 = 1 + d x^2 y^2 over the integers modulo P.
+P = 2**255 - 19
+D = -121665 * pow(121666, -1, P) % P
+SQRT_MINUS_ONE = pow(2, (P - 1) // 4, P)
+
+
+def decoded_point(key):
+    """The point (x, y) of a 32-byte key, read as leniently as OpenSSL reads it (y at or above P taken
+    modulo P, a sign bit on x = 0 ignored), or None when no point of the curve has that y."""
+    number = int.from_bytes(key, "little")
+    y, sign = number & ((1 << 255) - 1), number >> 255
+    y %= P
+    x2 = (y * y - 1) * pow(D * y * y + 1, -1, P) % P
+    x = pow(x2, (P + 3) // 8, P)
+    if (x * x - x2) % P:
+        x = x * SQRT_MINUS_ONE % P
+    if (x * x - x2) % P:
+        return None
+    if x & 1 != sign:
+        x = -x % P
+    return x, y
+
+
+def doubled(point):
+    x, y = point
+    t = D * x * x * y * y % P
+    return 2 * x * y * pow(1 + t, -1, P) % P, (y * y + x * x) * pow(1 - t, -1, P) % P
+
+
+def is_small_order(point):
+    """Whether 8 times |point| (the cofactor) is the neutral point (0, 1)."""
+    for _ in range(3):
+        point = doubled(point)
+    return point == (0, 1)
+
+
 def public_keys(text):
     """The raw 32-byte keys of |text|; raises ValueError with the reason."""
     keys = []
@@ -34,7 +73,13 @@ def public_keys(text):
             raise ValueError(f"a PUBLIC KEY block is not base64: {error}") from None
         if len(der) != len(ED25519_SPKI_PREFIX) + 32 or not der.startswith(ED25519_SPKI_PREFIX):
             raise ValueError("a PUBLIC KEY block holds a key other than Ed25519")
-        keys.append(der[len(ED25519_SPKI_PREFIX):])
+        key = der[len(ED25519_SPKI_PREFIX):]
+        point = decoded_point(key)
+        if point is None:
+            raise ValueError(f"the Ed25519 key {key.hex()} is no point of the curve")
+        if is_small_order(point):
+            raise ValueError(f"the Ed25519 key {key.hex()} is a point of small order: anyone can sign for it")
+        keys.append(key)
     if not 1 <= len(keys) <= MAX_KEYS:
         raise ValueError(f"{len(keys)} public keys, not 1 to {MAX_KEYS}")
     if len(set(keys)) != len(keys):

@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "core/sequence_floor.h"
 #include "registry_values.h"
+#include "support_events.h"
 
 namespace torquenix::update {
 
@@ -51,9 +53,27 @@ std::wstring Wide(const std::string& text) { return Utf16FromUtf8(text).value_or
 
 }  // namespace
 
-std::optional<std::uint64_t> UpdateStore::HighestSequence() const { return ReadQword(L"HighestSequence"); }
+std::uint64_t UpdateStore::HighestSequence() const {
+  const UniqueRegistryKey key = OpenStore(L"", false);
+  if (!key) {
+    return HeldSequence(std::nullopt);
+  }
+  const auto value = ReadQwordValue(key.get(), L"HighestSequence");
+  if (const auto* problem = std::get_if<ValueProblem>(&value); problem && *problem != ValueProblem::kMissing) {
+    LogNote("update store: HighestSequence ignored (" + ValueProblemText(*problem, REG_QWORD) +
+            "): feeds are held to this build's lowest sequence, " + std::to_string(MinimumFeedSequence()));
+  }
+  const auto* number = std::get_if<std::uint64_t>(&value);
+  return HeldSequence(number ? std::optional(*number) : std::nullopt);
+}
 
-bool UpdateStore::SetHighestSequence(std::uint64_t sequence) { return WriteQword(L"HighestSequence", sequence); }
+bool UpdateStore::SetHighestSequence(std::uint64_t sequence) {
+  if (WriteQword(L"HighestSequence", sequence)) {
+    return true;
+  }
+  LogNote("update store: HighestSequence " + std::to_string(sequence) + " could not be written");
+  return false;
+}
 
 std::optional<std::int64_t> UpdateStore::LastCheck() const {
   const std::optional<std::uint64_t> value = ReadQword(L"LastCheck");

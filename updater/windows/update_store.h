@@ -8,7 +8,8 @@
 namespace torquenix::update {
 
 // What the updater remembers for the user, under HKCU\<kUpdateStoreKey>:
-//   HighestSequence (REG_QWORD)  the highest feed sequence accepted: a lower one later is a rollback;
+//   HighestSequence (REG_QWORD)  the highest feed sequence accepted: a lower one later is a rollback
+//                                (never held below this build's floor, MinimumFeedSequence());
 //   LastCheck (REG_QWORD)        when the last check succeeded, Unix seconds (the schedule's start);
 //   SetupStarted (REG_SZ)        the build whose setup was started at the last exit, until the next start
 //                                has seen whether it was installed;
@@ -20,7 +21,10 @@ inline constexpr wchar_t kUpdateStoreKey[] = L"Software\\TORQUENIX\\Update";
 
 class UpdateStore {
  public:
-  std::optional<std::uint64_t> HighestSequence() const;
+  // The sequence feeds are held to (HeldSequence): a stored value of another type is logged and
+  // counts as none, so the floor holds.
+  std::uint64_t HighestSequence() const;
+  // A failed write is logged: until one succeeds, feeds are held to what was stored before.
   bool SetHighestSequence(std::uint64_t sequence);
 
   std::optional<std::int64_t> LastCheck() const;

@@ -130,7 +130,8 @@ struct Updater::Shared {
     }
 
     const std::int64_t now = Now();
-    const FeedVerdict verdict = VerifyFeed(feed, settings.keys, FeedContext{now, store.HighestSequence()});
+    const std::uint64_t held = store.HighestSequence();
+    const FeedVerdict verdict = VerifyFeed(feed, settings.keys, FeedContext{now, held});
     if (verdict.check != FeedCheck::kAccepted || !verdict.manifest) {
       std::string why = FeedCheckName(verdict.check);
       if (!verdict.detail.empty()) {
@@ -141,8 +142,7 @@ struct Updater::Shared {
       return false;
     }
     const Manifest& manifest = *verdict.manifest;
-    const std::optional<std::uint64_t> highest = store.HighestSequence();
-    if (!highest || manifest.sequence > *highest) {
+    if (manifest.sequence > held) {
       store.SetHighestSequence(manifest.sequence);
     }
     store.SetLastCheck(now);

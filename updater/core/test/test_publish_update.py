@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """The publishing tool (installer/publish_update.py) against the program's check and independent tools.
 
-Usage: test_publish_update.py --tool publish_update.py --probe verify_feed_probe --names shared_names.py
+Usage: test_publish_update.py --tool publish_update.py --probe verify-feed --names shared_names.py
 
-Each feed the tool writes is read by the core's VerifyFeed (through verify_feed_probe, with the public key
+Each feed the tool writes is read by the core's VerifyFeed (through verify-feed, with the public key
 read by OpenSSL) and by python3-cryptography over a pre-authentication encoding written out here; its size
 and hash are compared with os.stat and sha256sum. Prints one line per case and "N passed, M failed".
 """
@@ -146,21 +146,29 @@ def case_republishing_and_rollback(ctx):
     expect(ctx.verify(older, ["main"], highest=first)["check"] == "rollback", "a lower sequence")
 
 
+def rfc3339(seconds):
+    return datetime.datetime.fromtimestamp(seconds, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+
+
+# The tool refuses a feed that copies would refuse by this machine's clock: the times below lie around it.
+TODAY = int(time.time()) // DAY * DAY - DAY
+
+
 def case_default_sequence_grows_with_time(ctx):
-    verdict = ctx.verify(standard_feed(ctx, "--issued", "2026-12-15T12:00:00Z"), ["main"], now=1797336000)
+    verdict = ctx.verify(standard_feed(ctx, "--issued", rfc3339(TODAY)), ["main"], now=TODAY)
     expect(verdict["check"] == "accepted", verdict)
-    expect(verdict["manifest"]["sequence"] == 1797336000, verdict)
-    later = ctx.verify(standard_feed(ctx, "--issued", "2026-12-16T12:00:00Z"), ["main"], now=1797336000 + DAY)
-    expect(later["manifest"]["sequence"] == 1797336000 + DAY, later)
+    expect(verdict["manifest"]["sequence"] == TODAY, verdict)
+    later = ctx.verify(standard_feed(ctx, "--issued", rfc3339(TODAY + 3600)), ["main"], now=TODAY + 3600)
+    expect(later["manifest"]["sequence"] == TODAY + 3600, later)
 
 
 def case_expiry(ctx):
-    feed = standard_feed(ctx, "--issued", "2026-12-15T12:00:00Z", "--expires-in-days", "2")
-    expect(ctx.verify(feed, ["main"], now=1797336000 + 2 * DAY - 1)["check"] == "accepted", "a second before")
-    expect(ctx.verify(feed, ["main"], now=1797336000 + 2 * DAY)["check"] == "expired", "at expiry")
-    feed = standard_feed(ctx, "--issued", "2026-12-15T12:00:00Z", "--expires", "2027-01-01T00:00:00Z")
-    verdict = ctx.verify(feed, ["main"], now=1797336000)
-    expect(verdict["manifest"]["expires"] == 1798761600, verdict)
+    feed = standard_feed(ctx, "--issued", rfc3339(TODAY), "--expires-in-days", "2")
+    expect(ctx.verify(feed, ["main"], now=TODAY + 2 * DAY - 1)["check"] == "accepted", "a second before")
+    expect(ctx.verify(feed, ["main"], now=TODAY + 2 * DAY)["check"] == "expired", "at expiry")
+    feed = standard_feed(ctx, "--issued", rfc3339(TODAY), "--expires", rfc3339(TODAY + 20 * DAY))
+    verdict = ctx.verify(feed, ["main"], now=TODAY)
+    expect(verdict["manifest"]["expires"] == TODAY + 20 * DAY, verdict)
 
 
 def case_loopback_http(ctx):

@@ -6,11 +6,16 @@ Usage: write_test_feeds.py FOLDER
 
 FOLDER receives cases.json and one file per feed. cases.json: {"now": unix seconds, "keys": [hex of each
 trusted raw public key, with its keyid computed here], "cases": [{"name", "feed" (file name), "highest"
-(the highest sequence accepted before, or null), "expect" (the check's log words), and for an accepted
-feed "manifest" (the fields it must read)}]}.
+(the highest sequence accepted before, or null), "expect" (the check's log words), for an accepted feed
+"manifest" (the fields it must read), and for a case that trusts other keys "keys" (as above)}],
+"small_order_keys": [hex of every encoding of a point of small order, from small_order_keys.py],
+"tool": [{"name", "fields" (what the publishing tool is given), "expect"}]}.
 
-Two tables. "single": each feed fails one check and passes every other. "order": each feed fails one
-check and every check after it, so only the order of the checks decides the verdict.
+Three tables. "single": each feed fails one check and passes every other. "order": each feed fails one
+check and every check after it, so only the order of the checks decides the verdict. "tool": what the
+publishing tool can be asked to write, with times relative to the clock; each is a feed here too, and
+the tool's test asks the tool for the same (test_publish_against_client.py): it must refuse exactly
+these.
 """
 
 import base64
@@ -19,8 +24,10 @@ import json
 import pathlib
 import sys
 
-from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey
+from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey, Ed25519PublicKey
 from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat
+
+import small_order_keys
 
 PAYLOAD_TYPE = "application/vnd.torquenix.update+json"
 NOW = 1797336000  # 2026-12-15T12:00:00Z
@@ -118,6 +125,91 @@ def padded_to(size, **changes):
     feed += b" " * (size - len(feed))
     assert len(feed) == size, (len(feed), size)
     return feed
+
+
+def small_order_cases():
+    """A feed for each encoding of a point of small order, signed for it without a private key, and a
+    table that trusts that key alone: python3-cryptography (OpenSSL) verifies each signature, the
+    program must not."""
+    cases = []
+    for key in small_order_keys.small_order_keys():
+        for attempt in range(256):
+            body = manifest(padding="%d" % attempt)
+            payload = json.dumps(body).encode()
+            signature = small_order_keys.forged_signature(key, pae(PAYLOAD_TYPE, payload))
+            if signature is not None:
+                break
+        assert signature is not None
+        Ed25519PublicKey.from_public_bytes(key).verify(signature, pae(PAYLOAD_TYPE, payload))
+        feed = envelope(payload, signatures=[{"keyid": hashlib.sha256(key).hexdigest()[:16], "sig": b64(signature)}])
+        cases.append(("signature: a key of small order, " + key.hex(), feed, "signature", None,
+                      [{"keyid": hashlib.sha256(key).hexdigest()[:16], "key": key.hex()}]))
+    return cases
+
+
+LONG_PATH = "a" * 2048
+# What the publishing tool is asked for: (name, fields, check). Fields: url, notesUrl, version, build,
+# sequence, and issued and expires as seconds from the clock (or expiresAt, a time of its own).
+TOOL_CASES = [
+    ("accepted", {}, "accepted"),
+    ("accepted: notes", {"notesUrl": "https://torquenix.example/notas/19.1.2?lang=pt"}, "accepted"),
+    ("accepted: http to 127.0.0.1", {"url": "http://127.0.0.1:8123/s.exe"}, "accepted"),
+    ("accepted: http to [::1]", {"url": "http://[::1]/s.exe"}, "accepted"),
+    ("accepted: port 65535", {"url": "https://updates.example:65535/s.exe"}, "accepted"),
+    ("accepted: 90 days", {"issued": -3600, "expires": -3600 + 90 * DAY}, "accepted"),
+    ("notes: a trailing blank", {"notesUrl": "https://torquenix.example/notas "}, "malformed"),
+    ("notes: a non-ASCII letter", {"notesUrl": "https://torquenix.example/nota\u00e7\u00e3o"}, "malformed"),
+    ("notes: a control character", {"notesUrl": "https://torquenix.example/\u0001notes"}, "malformed"),
+    ("notes: DEL", {"notesUrl": "https://torquenix.example/notes\u007f"}, "malformed"),
+    ("notes: a fragment", {"notesUrl": "https://torquenix.example/notes#19.1.2"}, "malformed"),
+    ("notes: a user", {"notesUrl": "https://reader@torquenix.example/notes"}, "malformed"),
+    ("notes: over 2048 characters", {"notesUrl": "https://torquenix.example/" + LONG_PATH}, "malformed"),
+    ("notes: http", {"notesUrl": "http://torquenix.example/notes"}, "malformed"),
+    ("setup URL: a non-ASCII letter", {"url": "https://updates.example/instala\u00e7\u00e3o.exe"}, "setup URL"),
+    ("setup URL: DEL", {"url": "https://updates.example/s\u007f.exe"}, "setup URL"),
+    ("setup URL: a control character", {"url": "https://updates.example/s\u001f.exe"}, "setup URL"),
+    ("setup URL: a trailing blank", {"url": "https://updates.example/s.exe "}, "setup URL"),
+    ("setup URL: over 2048 characters", {"url": "https://updates.example/" + LONG_PATH}, "malformed"),
+    ("setup URL: HTTP://", {"url": "HTTP://127.0.0.1/s.exe"}, "setup URL"),
+    ("setup URL: HTTPS://", {"url": "HTTPS://updates.example/s.exe"}, "setup URL"),
+    ("setup URL: a fragment", {"url": "https://updates.example/s.exe#19.1.2"}, "setup URL"),
+    ("setup URL: an empty fragment", {"url": "https://updates.example/s.exe#"}, "setup URL"),
+    ("setup URL: a user", {"url": "https://publisher@updates.example/s.exe"}, "setup URL"),
+    ("setup URL: a user and password", {"url": "https://publisher:secret@updates.example/s.exe"}, "setup URL"),
+    ("setup URL: port 65536", {"url": "https://updates.example:65536/s.exe"}, "setup URL"),
+    ("setup URL: port 0", {"url": "https://updates.example:0/s.exe"}, "setup URL"),
+    ("setup URL: http elsewhere", {"url": "http://updates.example/s.exe"}, "setup URL"),
+    ("version of build: another version", {"version": "19.1.3"}, "version of build"),
+    ("version of build: another build", {"build": "19.2.2.410"}, "version of build"),
+    ("malformed: build past 16 bits", {"build": "19.1.2.65536"}, "malformed"),
+    ("malformed: sequence past 64 bits", {"sequence": 2**64}, "malformed"),
+    ("validity period: expires before it is issued", {"issued": 3600, "expires": 1800}, "validity period"),
+    ("validity period: expires as it is issued", {"issued": 60, "expires": 60}, "validity period"),
+    ("validity period: 90 days and a second", {"issued": -3600, "expires": -3600 + 90 * DAY + 1},
+     "validity period"),
+    ("validity period: expires in 9999", {"expiresAt": "9999-12-31T23:59:59Z"}, "validity period"),
+    ("expired: ten days old", {"issued": -20 * DAY, "expires": -10 * DAY}, "expired"),
+    ("issued in the future: two days ahead", {"issued": 2 * DAY, "expires": 30 * DAY}, "issued in the future"),
+]
+TOOL_SETUP = {"size": 100000, "sha256": "cd" * 32}
+
+
+def tool_manifest(fields):
+    """The manifest the tool would write for |fields|, issued relative to NOW."""
+    issued = NOW + fields.get("issued", -3600)
+    body = manifest(issued=rfc3339(issued),
+                    expires=fields.get("expiresAt") or rfc3339(NOW + fields.get("expires", 30 * DAY)),
+                    version=fields.get("version", "19.1.2"), build=fields.get("build", "19.1.2.410"),
+                    sequence=fields.get("sequence", issued),
+                    setup={"url": fields.get("url", "https://updates.example/TORQUENIX-19.1.2.410-setup.exe"),
+                           **TOOL_SETUP})
+    if "notesUrl" in fields:
+        body["notesUrl"] = fields["notesUrl"]
+    return body
+
+
+def tool_cases():
+    return [("tool, " + name, envelope(tool_manifest(fields)), expect, None) for name, fields, expect in TOOL_CASES]
 
 
 def single_cases():
@@ -229,6 +321,38 @@ def single_cases():
         ("setup URL: a backslash", envelope(manifest(setup_url="https://updates.example\\@evil/s.exe")),
          "setup URL", None),
     ]
+    cases += [
+        # What a copy refuses that it once took: a version that is not the build's, a feed valid for
+        # longer than 90 days or expiring before it was issued, a URL with a fragment or a user.
+        ("version of build: version 19.1.3, build 19.1.2.410", envelope(manifest(version="19.1.3")),
+         "version of build", None),
+        ("version of build: version 19.1.2, build 19.1.20.410", envelope(manifest(build="19.1.20.410")),
+         "version of build", None),
+        ("accepted: expires 90 days after it is issued",
+         envelope(manifest(issued=rfc3339(NOW - 3600), expires=rfc3339(NOW - 3600 + 90 * DAY))), "accepted", None),
+        ("validity period: 90 days and a second",
+         envelope(manifest(issued=rfc3339(NOW - 3600), expires=rfc3339(NOW - 3600 + 90 * DAY + 1))),
+         "validity period", None),
+        ("validity period: expires in 9999", envelope(manifest(expires="9999-12-31T23:59:59Z")), "validity period",
+         None),
+        ("validity period: issued after it expires",
+         envelope(manifest(issued=rfc3339(NOW + 3600), expires=rfc3339(NOW + 1800))), "validity period", None),
+        ("validity period: expires as it is issued",
+         envelope(manifest(issued=rfc3339(NOW + 60), expires=rfc3339(NOW + 60))), "validity period", None),
+        ("setup URL: a fragment", envelope(manifest(setup_url="https://updates.example/s.exe#x")), "setup URL", None),
+        ("setup URL: a user", envelope(manifest(setup_url="https://u@updates.example/s.exe")), "setup URL", None),
+        ("setup URL: a user and password", envelope(manifest(setup_url="https://u:p@updates.example/s.exe")),
+         "setup URL", None),
+        ("malformed: notesUrl with a fragment", envelope(manifest(notesUrl="https://torquenix.example/n#x")),
+         "malformed", None),
+        ("malformed: notesUrl with a user", envelope(manifest(notesUrl="https://u@torquenix.example/n")),
+         "malformed", None),
+        # Verify, then parse: bytes that no trusted key signed reach no parser, however broken.
+        ("signature: an unsigned payload that is not JSON", envelope(b"\xff{{{", signers=(STRANGER,)), "signature",
+         None),
+        ("signature: an unsigned payload nested deep", envelope(b"[" * 5000, signers=(STRANGER,)), "signature",
+         None),
+    ]
     return cases
 
 
@@ -236,15 +360,23 @@ def order_cases():
     """Each fails its check and every one after it."""
     late = dict(setup_url="http://updates.example/s.exe", setup_size=MAX_SETUP + 1)
     rollback = dict(sequence=HIGHEST - 1, **late)
-    stale = dict(expires=rfc3339(NOW - DAY), issued=rfc3339(NOW + 2 * DAY), **rollback)
-    foreign = dict(product="OTHERPRODUCT", **stale)
+    stale = dict(expires=rfc3339(NOW - DAY), issued=rfc3339(NOW - 2 * DAY), **rollback)
+    # Expired, issued in the future and after its expiry.
+    backwards = dict(expires=rfc3339(NOW - DAY), issued=rfc3339(NOW + 3 * DAY), **rollback)
+    unversioned = dict(version="19.1.3", **backwards)
+    foreign = dict(product="OTHERPRODUCT", **unversioned)
     return [
         ("order: too large before malformed", b"[" * (MAX_FEED + 1), "too large", None),
-        ("order: malformed before signature", envelope(manifest(critical="yes", **foreign), signers=(STRANGER,)),
-         "malformed", None),
-        ("order: signature before product", envelope(manifest(**foreign), signers=(STRANGER,)), "signature", None),
-        ("order: product before expired", envelope(manifest(**foreign)), "product or platform", None),
-        ("order: expired before issued and rollback", envelope(manifest(**stale)), "expired", None),
+        ("order: a malformed envelope before signature",
+         envelope(manifest(**foreign), signers=(STRANGER,), payload_type="application/json"), "malformed", None),
+        ("order: signature before a malformed manifest",
+         envelope(manifest(critical="yes", **foreign), signers=(STRANGER,)), "signature", None),
+        ("order: a malformed manifest before product", envelope(manifest(critical="yes", **foreign)), "malformed",
+         None),
+        ("order: product before version", envelope(manifest(**foreign)), "product or platform", None),
+        ("order: version before validity", envelope(manifest(**unversioned)), "version of build", None),
+        ("order: validity before expired and issued", envelope(manifest(**backwards)), "validity period", None),
+        ("order: expired before rollback", envelope(manifest(**stale)), "expired", None),
         ("order: issued before rollback",
          envelope(manifest(issued=rfc3339(NOW + 2 * DAY), **rollback)), "issued in the future", None),
         ("order: rollback before setup size", envelope(manifest(**rollback)), "rollback", None),
@@ -259,19 +391,29 @@ def main(argv):
     folder = pathlib.Path(argv[1])
     folder.mkdir(parents=True, exist_ok=True)
     cases = []
-    for index, (name, feed, expect, fields) in enumerate(single_cases() + order_cases()):
+    table = [case + (None,) for case in single_cases() + order_cases()] + small_order_cases()
+    for index, (name, feed, expect, fields, keys) in enumerate(table):
         file_name = "feed-%03d.json" % index
         (folder / file_name).write_bytes(feed)
         case = {"name": name, "feed": file_name, "highest": HIGHEST, "expect": expect}
         if fields is not None:
             case["manifest"] = fields
+        if keys is not None:
+            case["keys"] = keys
         cases.append(case)
+    for index, (name, feed, expect, fields) in enumerate(tool_cases()):
+        file_name = "tool-%03d.json" % index
+        (folder / file_name).write_bytes(feed)
+        cases.append({"name": name, "feed": file_name, "highest": None, "expect": expect})
     # Without a feed accepted before, any sequence passes.
     (folder / "feed-none.json").write_bytes(envelope(manifest(sequence=0)))
     cases.append({"name": "accepted: sequence 0 with none accepted before", "feed": "feed-none.json",
                   "highest": None, "expect": "accepted"})
     keys = [{"keyid": keyid(k), "key": raw_public(k).hex()} for k in (TRUSTED, TRUSTED_NEXT)]
-    (folder / "cases.json").write_text(json.dumps({"now": NOW, "keys": keys, "cases": cases}, indent=1))
+    tool = [{"name": name, "fields": fields, "expect": expect} for name, fields, expect in TOOL_CASES]
+    small_order = [key.hex() for key in small_order_keys.small_order_keys()]
+    (folder / "cases.json").write_text(json.dumps({"now": NOW, "keys": keys, "cases": cases, "tool": tool,
+                                                   "small_order_keys": small_order}, indent=1))
     return 0
 
 

@@ -3,10 +3,12 @@
 
 Usage: test_compile_keys.py compile_keys.py
 
-Keys are made with python3-cryptography; the expected keyids with hashlib. Prints one line per case and
-"N passed, M failed".
+Keys are made with python3-cryptography; the expected keyids with hashlib; the keys of small order by
+small_order_keys.py (the core's tests), over the curve with Python's integers. Prints one line per case
+and "N passed, M failed".
 """
 
+import base64
 import hashlib
 import pathlib
 import re
@@ -17,12 +19,21 @@ import tempfile
 from cryptography.hazmat.primitives import serialization
 from cryptography.hazmat.primitives.asymmetric import ec, ed448, ed25519
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "core" / "test"))
+import small_order_keys  # noqa: E402
+
 PEM = serialization.Encoding.PEM
 SPKI = serialization.PublicFormat.SubjectPublicKeyInfo
 
 
 def public_pem(key):
     return key.public_key().public_bytes(PEM, SPKI).decode()
+
+
+def raw_pem(raw):
+    """A PUBLIC KEY block around 32 raw bytes, whatever point they are."""
+    der = bytes.fromhex("302a300506032b6570032100") + raw
+    return "-----BEGIN PUBLIC KEY-----\n%s\n-----END PUBLIC KEY-----\n" % base64.b64encode(der).decode()
 
 
 def main(argv):
@@ -43,17 +54,26 @@ def main(argv):
         ("an Ed448 key", public_pem(ed448.Ed448PrivateKey.generate()), None),
         ("a P-256 key", public_pem(ec.generate_private_key(ec.SECP256R1())), None),
         ("broken base64", public_pem(keys[0]).replace("MC", "M*"), None),
+        # y = 2 has no x on the curve.
+        ("no point of the curve", raw_pem((2).to_bytes(32, "little")), None),
     ]
+    # Every encoding of a point of small order, alone and beside a good key: refused, naming the key.
+    small = small_order_keys.small_order_keys()
+    cases += [("small order %s" % raw.hex(), raw_pem(raw), None, raw.hex()) for raw in small]
+    cases += [("small order %s beside a good key" % small[4].hex(), public_pem(keys[0]) + raw_pem(small[4]), None,
+               small[4].hex())]
+    cases = [case if len(case) == 4 else case + (None,) for case in cases]
     passed = failed = 0
     with tempfile.TemporaryDirectory() as work:
-        for name, text, expected in cases:
+        for name, text, expected, named in cases:
             source = pathlib.Path(work, "keys.pem")
             output = pathlib.Path(work, "out.cpp")
             output.unlink(missing_ok=True)
             source.write_text(text)
             result = subprocess.run([sys.executable, tool, str(source), str(output)], capture_output=True, text=True)
             if expected is None:
-                ok = result.returncode == 1 and not output.exists() and result.stderr.strip() != ""
+                ok = result.returncode == 1 and not output.exists() and result.stderr.strip() != "" and \
+                    (named is None or named in result.stderr)
             else:
                 raws = [k.public_key().public_bytes(serialization.Encoding.Raw, serialization.PublicFormat.Raw)
                         for k in expected]

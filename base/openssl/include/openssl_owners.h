@@ -1,9 +1,9 @@
-#ifndef VEXOLT_WINDOWS_OPENSSL_OWNERS_H_
-#define VEXOLT_WINDOWS_OPENSSL_OWNERS_H_
+#ifndef BASE_OPENSSL_OPENSSL_OWNERS_H_
+#define BASE_OPENSSL_OPENSSL_OWNERS_H_
 
 // Single owners of the OpenSSL objects that the plugin, its field readers, its PKCS#12 reader, the
 // updater's core and their benchmarks obtain: each alias frees its object with the function OpenSSL
-// pairs with it.
+// pairs with it. They lie below both deliverables; the namespace is the one their first user gave them.
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
@@ -101,4 +101,4 @@ using Asn1ItemPtr = std::unique_ptr<Shape, Asn1ItemDeleter<Item>>;
 
 }  // namespace vexolt
 
-#endif  // VEXOLT_WINDOWS_OPENSSL_OWNERS_H_
+#endif  // BASE_OPENSSL_OPENSSL_OWNERS_H_

@@ -1,7 +1,11 @@
-// Runs a feed file through VerifyFeed, as the program does, for the publishing tool's test.
-// Usage: verify_feed_probe FEED PUBLIC_KEYS.pem NOW [HIGHEST_SEQUENCE]
-// PUBLIC_KEYS.pem: "PUBLIC KEY" blocks, read with OpenSSL (not the build's own key compiler). Prints one
-// JSON object: {"check", "detail", "manifest": {...} (when accepted)}; exits 0 when it could run at all.
+// verify-feed: a feed file through VerifyFeed, every check a copy of the program makes, with the
+// keys, clock and highest sequence given. The publishing tool (installer/publish_update.py) runs it on
+// each feed before it writes it, so that the tool refuses exactly what the copies refuse; the tool's
+// tests use it as the copies' verdict.
+// Usage: verify-feed FEED PUBLIC_KEYS.pem NOW [HIGHEST_SEQUENCE]
+// PUBLIC_KEYS.pem: "PUBLIC KEY" blocks, read with OpenSSL. NOW: Unix seconds. HIGHEST_SEQUENCE: the
+// highest a copy holds feeds to (none: any). Prints one JSON object: {"check" (the support log's words),
+// "detail", "manifest": {...} (when accepted)}; exits 0 when it could run at all, whatever the verdict.
 
 #include <openssl/pem.h>
 
@@ -46,7 +50,7 @@ std::vector<update::TrustedKey> ReadKeys(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: verify_feed_probe FEED PUBLIC_KEYS.pem NOW [HIGHEST_SEQUENCE]\n");
+    std::fprintf(stderr, "usage: verify-feed FEED PUBLIC_KEYS.pem NOW [HIGHEST_SEQUENCE]\n");
     return 2;
   }
   std::ifstream file(argv[1], std::ios::binary);
