@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace vexolt {
 
@@ -44,6 +45,10 @@ inline constexpr int kMaxKeyAttributeBytes = 4'096;
 // Characters (UTF-8 code points) of a password; people type a few dozen, and every derivation turns
 // the password into UTF-16 and repeats it over blocks of its own length.
 inline constexpr std::size_t kMaxPasswordCharacters = 1'024;
+
+// Whether |password|, whole (NUL bytes included), has more than kMaxPasswordCharacters characters,
+// counted as UTF-8 code points (every byte but a continuation byte); it looks no further than that.
+bool PasswordTooLong(std::string_view password);
 
 // The units of work that one request has been allowed so far.
 class WorkBudget {
