@@ -8,8 +8,9 @@
 //
 // Work is counted in units of one PBKDF2 iteration with HMAC-SHA-256; derivation_work.h prices a
 // derivation in them from its digest, its count and the length of what it derives, and every other
-// kind of work a bundle can cause (decryption, the MAC's pass over the content, a key's arithmetic,
-// each decoding pass of an element) is priced in thousandths of it by work_weights.h. All of it is
+// kind of work a bundle can cause (the PKCS#12 derivation's passes over the salt and the password,
+// decryption, the MAC's pass over the content, a key's arithmetic, each decoding pass of an element)
+// is priced in thousandths of it (digest_weights.h, work_weights.h). All of it is
 // charged to one budget per request before it is done.
 
 #include <cstddef>

@@ -4,7 +4,7 @@
     write_hostile_bundles.py FOLDER
 
 FOLDER/bundles.txt holds one line per bundle, "name password" (the file is FOLDER/name.pfx; a password
-"repeat:N" is N letters p), the reference first: a bundle as exporters write it (SHA-256 PBMAC1,
+"repeat:N" is N letters p, "hex:..." its UTF-8 bytes in hexadecimal), the reference first: a bundle as exporters write it (SHA-256 PBMAC1,
 certificate and key in PBES2 with HMAC-SHA-256, one more encrypted safe) whose four derivations cost
 995,000 units each, all of the request budget but what decoding and decrypting the bundle costs, and
 which opens. Then what an attacker can write:
