@@ -231,7 +231,7 @@ class CurveTest(PricedTestCase):
                     data = data or bundle(SHORT, extra_certificates=extras)
                     self.assert_opens_as_openssl_reads_it(write(data, curve), SHORT, subject, extras)
 
-    def test_the_issues_whole_bundle_is_refused(self):
+    def test_both_kinds_together_on_a_spent_budget_are_refused(self):
         """999 certificates on c2pnb368w1, RC2 safes under the longest password, the rest in PBKDF2."""
         data = bundle(LONGEST, extra_certificates=self.certificate_on("c2pnb368w1", 999),
                       extra_safes=priced.rc2_safes(LONGEST, COMBINED_SAFES), budget=COMBINED_BUDGET)
