@@ -19,7 +19,7 @@
 #include "exit_status.h"
 #include "hex.h"
 #include "input_bytes.h"
-#include "json_reply.h"
+#include "json_stream.h"
 #include "certificate_call.h"
 #include "plugin_session.h"
 
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
   if (bundle->count() == 0) {
     return UsageProblem("a BUNDLE is required (see --help)");
   }
-  const std::optional<std::string> bundle_bytes = ReadFileBytes(options.bundle);
+  std::optional<std::string> bundle_bytes = ReadFileBytes(options.bundle);
   if (!bundle_bytes) {
     return UsageProblem("cannot read the bundle " + options.bundle);
   }
@@ -162,16 +162,21 @@ int main(int argc, char** argv) {
     password = ReadHiddenLine("Password: ");
   }
 
-  const std::optional<std::vector<uint8_t>> reply =
-      Exchange(EncodeCertificateCall(options.method, BytesOf(*bundle_bytes), password), options.repeat);
+  // The bundle is asked for in the message alone: its other copies go before the plugin runs, which
+  // keeps the largest reply's peak memory down.
+  std::vector<uint8_t> message = EncodeCertificateCall(options.method, BytesOf(*bundle_bytes), password);
+  bundle_bytes.reset();
+  message.shrink_to_fit();
+  const std::optional<std::vector<uint8_t>> reply = Exchange(message, options.repeat);
   if (!reply) {
     return kExitUsageOrFile;
   }
-  JsonReply answer;
+  // Written as it is read: a reply of large texts is not held a second time as JSON.
+  JsonStreamReply answer(std::cout);
   if (!flutter::StandardMethodCodec::GetInstance().DecodeAndProcessResponseEnvelope(reply->data(), reply->size(),
                                                                                     &answer)) {
     return UsageProblem("the plugin's reply is not a method-call answer: " + FormatHex(*reply));
   }
-  std::cout << answer.json().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
+  std::cout << std::endl;
   return ExitStatusFor(answer.kind());
 }

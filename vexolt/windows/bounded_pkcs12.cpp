@@ -57,9 +57,9 @@ class BundleReader {
  private:
   Failure Charge(const DerivationWork& work);
   Failure Charge(const PassWork& work);
-  Failure ChargeDecryption(const X509_ALGOR* algorithm, const ASN1_OCTET_STRING* content);
-  Failure ChargeMacAttempt(const DerivationWork& mac_work);
-  Failure PriceVisibleSafes(const STACK_OF(PKCS7)* safes);
+  Failure ChargeDecryption(const X509_ALGOR* algorithm, const ASN1_OCTET_STRING* content, const char* password);
+  Failure ChargeMacAttempt(const DerivationWork& mac_work, const char* password);
+  Failure PriceVisibleSafes(const STACK_OF(PKCS7)* safes, const char* password);
   Failure CheckMac(const char* password, const DerivationWork& mac_work, const char** opening_password);
   Failure ReadBags(const STACK_OF(PKCS12_SAFEBAG)* bags, const char* password);
   Failure ReadBag(PKCS12_SAFEBAG* bag, const char* password);
@@ -94,18 +94,26 @@ Failure BundleReader::Charge(const PassWork& work) {
   return std::nullopt;
 }
 
-// One decryption of |content| under |algorithm|: its derivation, then its cipher's pass.
-Failure BundleReader::ChargeDecryption(const X509_ALGOR* algorithm, const ASN1_OCTET_STRING* content) {
+// One decryption of |content| under |algorithm| with |password|: its derivation with its passes over the
+// password, then its cipher's pass.
+Failure BundleReader::ChargeDecryption(const X509_ALGOR* algorithm, const ASN1_OCTET_STRING* content,
+                                       const char* password) {
   if (const Failure failure = Charge(DecryptionWork(algorithm))) {
+    return failure;
+  }
+  if (const Failure failure = Charge(DecryptionInputWork(algorithm, password))) {
     return failure;
   }
   return Charge(CipherPassWork(algorithm, content ? ASN1_STRING_length(content) : 0));
 }
 
-// One password attempt at the MAC: its derivation, then its HMAC over the bundle's content (no longer
-// than the bundle's encoding).
-Failure BundleReader::ChargeMacAttempt(const DerivationWork& mac_work) {
+// One attempt at the MAC with |password|: its derivation with its passes over the password, then its
+// HMAC over the bundle's content (no longer than the bundle's encoding).
+Failure BundleReader::ChargeMacAttempt(const DerivationWork& mac_work, const char* password) {
   if (const Failure failure = Charge(mac_work)) {
+    return failure;
+  }
+  if (const Failure failure = Charge(MacInputWork(bundle_, password))) {
     return failure;
   }
   const int length = i2d_PKCS12(bundle_, nullptr);
@@ -115,8 +123,9 @@ Failure BundleReader::ChargeMacAttempt(const DerivationWork& mac_work) {
 // Every encrypted safe is decrypted once the MAC holds, so their derivations and their ciphers' passes
 // are priced together before any work: a bundle with many of them is refused without decrypting the
 // first. A cipher that we do not run is refused only when its safe is reached, after the MAC: with a
-// wrong password the answer stays that the password is wrong.
-Failure BundleReader::PriceVisibleSafes(const STACK_OF(PKCS7)* safes) {
+// wrong password the answer stays that the password is wrong. The empty password is priced as "" (which
+// is longer than "no password"), before the MAC tells which of the two opens the safes.
+Failure BundleReader::PriceVisibleSafes(const STACK_OF(PKCS7)* safes, const char* password) {
   for (int index = 0; index < sk_PKCS7_num(safes); ++index) {
     const PKCS7* safe = sk_PKCS7_value(safes, index);
     // OpenSSL refuses an encrypted safe without content before deriving anything.
@@ -125,6 +134,9 @@ Failure BundleReader::PriceVisibleSafes(const STACK_OF(PKCS7)* safes) {
     }
     const PKCS7_ENC_CONTENT* content = safe->d.encrypted->enc_data;
     if (const Failure failure = Charge(DecryptionWork(content->algorithm))) {
+      return failure;
+    }
+    if (const Failure failure = Charge(DecryptionInputWork(content->algorithm, password))) {
       return failure;
     }
     const PassWork pass = CipherPassWork(content->algorithm, EncryptedLength(content));
@@ -149,7 +161,7 @@ Failure BundleReader::CheckMac(const char* password, const DerivationWork& mac_w
     return std::nullopt;
   }
   ERR_clear_error();
-  if (const Failure failure = ChargeMacAttempt(mac_work)) {
+  if (const Failure failure = ChargeMacAttempt(mac_work, "")) {
     return failure;
   }
   *opening_password = "";
@@ -190,7 +202,7 @@ Failure BundleReader::ReadBag(PKCS12_SAFEBAG* bag, const char* password) {
       const X509_ALGOR* algorithm = nullptr;
       const ASN1_OCTET_STRING* content = nullptr;
       X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &algorithm, &content);
-      if (const Failure failure = ChargeDecryption(algorithm, content)) {
+      if (const Failure failure = ChargeDecryption(algorithm, content, password)) {
         return failure;
       }
       PrivateKeyInfoPtr info;
@@ -280,7 +292,8 @@ std::variant<Pkcs12Contents, Pkcs12Failure> BundleReader::Read(const char* passw
   std::optional<DerivationWork> mac_work;
   if (PKCS12_mac_present(bundle_)) {
     mac_work = MacWork(bundle_);
-    if (const Failure failure = ChargeMacAttempt(*mac_work)) {
+    // The first attempt: the password, or "no password" for the empty one (CheckMac).
+    if (const Failure failure = ChargeMacAttempt(*mac_work, *password != '\0' ? password : nullptr)) {
       return *failure;
     }
   }
@@ -288,7 +301,7 @@ std::variant<Pkcs12Contents, Pkcs12Failure> BundleReader::Read(const char* passw
   if (!safes) {
     return OpenSslFailure();
   }
-  if (const Failure failure = PriceVisibleSafes(safes.get())) {
+  if (const Failure failure = PriceVisibleSafes(safes.get(), password)) {
     return *failure;
   }
 

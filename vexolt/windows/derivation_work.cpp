@@ -163,7 +163,107 @@ std::int64_t Weighed(std::int64_t amount, std::int64_t weight, std::int64_t per)
   return SaturatingProduct(whole, weight);
 }
 
+// Bytes of the UTF-8 character that starts |text| when it is one that OpenSSL's conversion takes (no
+// overlong form, no surrogate, nothing past U+10FFFF), its code point in |code_point|; 0 otherwise.
+int Utf8Character(const unsigned char* text, std::uint32_t* code_point) {
+  const unsigned char lead = text[0];
+  int length = 0;
+  std::uint32_t value = 0;
+  std::uint32_t least = 0;
+  if (lead < 0x80) {
+    *code_point = lead;
+    return 1;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, value = lead & 0x1Fu, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, value = lead & 0x0Fu, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, value = lead & 0x07u, least = 0x10000;
+  } else {
+    return 0;
+  }
+  // A NUL ends the text and is no continuation byte, so this never reads past it.
+  for (int index = 1; index < length; ++index) {
+    if ((text[index] & 0xC0) != 0x80) {
+      return 0;
+    }
+    value = value << 6 | (text[index] & 0x3Fu);
+  }
+  if (value < least || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+    return 0;
+  }
+  *code_point = value;
+  return length;
+}
+
+// The salt and |password_bytes| of converted password hashed |runs| times by |digest|'s PKCS#12 key
+// derivation, each over whole blocks.
+PassWork Pkcs12InputWork(int digest_nid, std::int64_t salt_bytes, std::int64_t password_bytes, std::int64_t runs) {
+  const DigestWeight* weight = FindDigestWeight(digest_nid);
+  const EVP_MD* digest = EVP_get_digestbynid(digest_nid);
+  const int block = digest ? EVP_MD_get_block_size(digest) : 0;
+  if (!weight || block <= 0) {
+    return PassWork{true, 0};  // the derivation is refused for its digest before this is asked
+  }
+  const auto blocks = [block](std::int64_t bytes) { return bytes <= 0 ? 0 : bytes / block + (bytes % block != 0); };
+  const std::int64_t per_run = SaturatingProduct(blocks(salt_bytes) + blocks(password_bytes), weight->pkcs12_block);
+  return PassWork{true, SaturatingProduct(runs < 1 ? 1 : runs, per_run)};
+}
+
 }  // namespace
+
+std::int64_t Pkcs12PasswordBytes(const char* password) {
+  if (!password) {
+    return 0;
+  }
+  std::int64_t utf16_bytes = 0;
+  std::int64_t bytes = 0;
+  bool utf8 = true;
+  for (const auto* cursor = reinterpret_cast<const unsigned char*>(password); *cursor != 0;) {
+    std::uint32_t code_point = 0;
+    const int length = utf8 ? Utf8Character(cursor, &code_point) : 0;
+    if (length == 0) {
+      utf8 = false;
+      ++bytes;
+      ++cursor;
+      continue;
+    }
+    utf16_bytes += code_point >= 0x10000 ? 4 : 2;
+    bytes += length;
+    cursor += length;
+  }
+  return (utf8 ? utf16_bytes : 2 * bytes) + 2;
+}
+
+PassWork DecryptionInputWork(const X509_ALGOR* algorithm, const char* password) {
+  const int scheme_nid = OBJ_obj2nid(algorithm->algorithm);
+  int cipher_nid = NID_undef;
+  int digest_nid = NID_undef;
+  if (!IsPkcs12Scheme(scheme_nid) ||
+      EVP_PBE_find(EVP_PBE_TYPE_OUTER, scheme_nid, &cipher_nid, &digest_nid, nullptr) != 1) {
+    return PassWork{true, 0};
+  }
+  const PbeParamPtr params(
+      static_cast<PBEPARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBEPARAM), algorithm->parameter)));
+  const int digest_size = DigestSize(digest_nid);
+  if (!params || digest_size <= 0) {
+    return PassWork{true, 0};
+  }
+  return Pkcs12InputWork(digest_nid, ASN1_STRING_length(params->salt), Pkcs12PasswordBytes(password),
+                         FixedSchemeRuns(scheme_nid, cipher_nid, digest_size));
+}
+
+PassWork MacInputWork(const PKCS12* bundle, const char* password) {
+  const X509_ALGOR* algorithm = nullptr;
+  const ASN1_OCTET_STRING* salt = nullptr;
+  PKCS12_get0_mac(nullptr, &algorithm, &salt, nullptr, bundle);
+  if (!algorithm || OBJ_obj2nid(algorithm->algorithm) == NID_pbmac1) {
+    return PassWork{true, 0};
+  }
+  // The MAC key is one output of the MAC's own digest: one run.
+  return Pkcs12InputWork(OBJ_obj2nid(algorithm->algorithm), salt ? ASN1_STRING_length(salt) : 0,
+                         Pkcs12PasswordBytes(password), 1);
+}
 
 PassWork CipherPassWork(const X509_ALGOR* algorithm, std::int64_t bytes) {
   const std::optional<int> cipher_nid = SchemeCipher(algorithm);

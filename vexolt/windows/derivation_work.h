@@ -43,6 +43,21 @@ struct PassWork {
 // cipher without a weight is not run. Nothing for parameters that OpenSSL refuses before decrypting.
 PassWork CipherPassWork(const X509_ALGOR* algorithm, std::int64_t bytes);
 
+// Bytes of |password| (NUL-terminated; null is "no password") as the PKCS#12 key derivation hashes it:
+// UTF-16 with a terminating NUL character when it is UTF-8; otherwise, as OpenSSL reads it then, every
+// byte widened to one UTF-16 character. Nothing for no password.
+std::int64_t Pkcs12PasswordBytes(const char* password);
+
+// The PKCS#12 key derivation's passes over the salt and |password| for one decryption under
+// |algorithm|: per run, the blocks of both at the digest's block weight. Nothing for PBES2 and the
+// PKCS#5 v1 schemes, and for parameters that OpenSSL refuses before deriving; call only when
+// DecryptionWork() finds the decryption supported.
+PassWork DecryptionInputWork(const X509_ALGOR* algorithm, const char* password);
+
+// The same for one password attempt at the bundle's MAC (nothing for PBMAC1); call only when the
+// bundle has a MAC and MacWork() finds it supported.
+PassWork MacInputWork(const PKCS12* bundle, const char* password);
+
 // The MAC's pass over |bytes| of the bundle's content with its HMAC, once per password attempt: one
 // hash iteration's weight per block of its digest, and three blocks for the HMAC's own. Call only when
 // the bundle has a MAC and MacWork() finds it supported.

@@ -27,6 +27,9 @@ struct DigestWeight {
   // One iteration of the PKCS#12 key derivation (RFC 7292 appendix B) or of PBKDF1: one digest of
   // the previous output.
   std::int64_t hash_iteration;
+  // One block (the digest's block size) of the password, converted to UTF-16, or of the salt, which
+  // each run of the PKCS#12 key derivation hashes, with the password's conversion.
+  std::int64_t pkcs12_block;
 };
 
 // Every digest that the plugin runs in a key derivation or a MAC, with its weights.

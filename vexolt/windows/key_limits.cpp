@@ -203,11 +203,24 @@ int CurveNid(const X509_ALGOR* algorithm) {
   return type == V_ASN1_OBJECT ? OBJ_obj2nid(static_cast<const ASN1_OBJECT*>(value)) : NID_undef;
 }
 
+// A binary field of even degree (the X9.62 curves c2pnb176v1, c2pnb208w1, c2pnb272w1, c2pnb304w1 and
+// c2pnb368w1): there OpenSSL solves for a compressed point's y by random trials of m squarings and
+// products each, which no price bounds, and no exporter uses these curves.
+bool EvenDegreeBinaryField(const CurveField& field) {
+  return field.binary && field.bits % 2 == 0;
+}
+
 // Decoding |point| on the curve |curve_nid|: nothing where OpenSSL knows no such curve, as it refuses
 // the key before it reads the point.
-std::int64_t NamedPointWork(int curve_nid, const unsigned char* point, int length) {
+KeyCheck CheckNamedPoint(int curve_nid, const unsigned char* point, int length) {
   const std::optional<CurveField> field = NamedCurveField(curve_nid);
-  return field ? PointWork(*field, point, length) : 0;
+  if (!field) {
+    return KeyCheck{};
+  }
+  if (EvenDegreeBinaryField(*field)) {
+    return KeyCheck{KeyVerdict::kRefused};
+  }
+  return KeyCheck{KeyVerdict::kAllowed, PointWork(*field, point, length)};
 }
 
 // The public key computed from the private key of |key_type| (X25519, X448, Ed25519, Ed448).
@@ -334,6 +347,9 @@ KeyCheck CheckEcPrivate(const X509_ALGOR* algorithm, const unsigned char* key, i
   if (!field) {
     return KeyCheck{};  // OpenSSL refuses a curve it does not know before computing anything
   }
+  if (EvenDegreeBinaryField(*field)) {
+    return KeyCheck{KeyVerdict::kRefused};
+  }
   // The public key beside the private one is decoded; without it, it is computed.
   const ASN1_TYPE* public_key = ec->public_key;
   if (public_key && public_key->type == V_ASN1_BIT_STRING) {
@@ -387,8 +403,7 @@ KeyCheck CheckPublicKey(const X509_ALGOR* algorithm, const unsigned char* key, i
       break;
     case EVP_PKEY_EC:
     case EVP_PKEY_SM2:
-      check = NamedCurve(algorithm) ? KeyCheck{KeyVerdict::kAllowed, NamedPointWork(CurveNid(algorithm), key, length)}
-                                    : KeyCheck{KeyVerdict::kRefused};
+      check = NamedCurve(algorithm) ? CheckNamedPoint(CurveNid(algorithm), key, length) : KeyCheck{KeyVerdict::kRefused};
       break;
     default:
       break;

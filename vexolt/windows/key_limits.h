@@ -11,7 +11,9 @@
 //   number longer than the modulus;
 // - DSA and Diffie-Hellman (PKCS #3 and X9.42): p over kMaxFiniteFieldModulusBits, another parameter
 //   or the public value longer than p, a private value longer than q (than p where no q is given);
-// - elliptic curves: anything but a named curve, in the algorithm identifier and inside the key.
+// - elliptic curves: anything but a named curve, in the algorithm identifier and inside the key, and
+//   the named curves over a binary field of even degree, whose compressed points OpenSSL decompresses
+//   by random trials.
 // Other key types have a fixed size and are left to OpenSSL. What an allowed key makes OpenSSL compute
 // while it is decoded is priced with it (key_work.h), to be charged before it is decoded.
 

@@ -8,6 +8,17 @@ constexpr std::int64_t kThousandthsPerRequest = kMaxUnitsPerRequest * 1000;
 
 }  // namespace
 
+bool PasswordTooLong(std::string_view password) {
+  std::size_t characters = 0;
+  for (const char byte : password) {
+    characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    if (characters > kMaxPasswordCharacters) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool WorkBudget::Charge(std::int64_t units) {
   const std::int64_t cost = units < 1 ? 1 : units;
   if (cost > kMaxUnitsPerDerivation) {

@@ -8,12 +8,14 @@
 //
 // Work is counted in units of one PBKDF2 iteration with HMAC-SHA-256; derivation_work.h prices a
 // derivation in them from its digest, its count and the length of what it derives, and every other
-// kind of work a bundle can cause (decryption, the MAC's pass over the content, a key's arithmetic,
-// each decoding pass of an element) is priced in thousandths of it by work_weights.h. All of it is
+// kind of work a bundle can cause (the PKCS#12 derivation's passes over the salt and the password,
+// decryption, the MAC's pass over the content, a key's arithmetic, each decoding pass of an element)
+// is priced in thousandths of it (digest_weights.h, work_weights.h). All of it is
 // charged to one budget per request before it is done.
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace vexolt {
 
@@ -44,6 +46,10 @@ inline constexpr int kMaxKeyAttributeBytes = 4'096;
 // Characters (UTF-8 code points) of a password; people type a few dozen, and every derivation turns
 // the password into UTF-16 and repeats it over blocks of its own length.
 inline constexpr std::size_t kMaxPasswordCharacters = 1'024;
+
+// Whether |password|, whole (NUL bytes included), has more than kMaxPasswordCharacters characters,
+// counted as UTF-8 code points (every byte but a continuation byte); it looks no further than that.
+bool PasswordTooLong(std::string_view password);
 
 // The units of work that one request has been allowed so far.
 class WorkBudget {

@@ -219,18 +219,6 @@ const EncodableValue* FindArgument(const EncodableMap& arguments, const char* ke
   return entry == arguments.end() ? nullptr : &entry->second;
 }
 
-// Characters (UTF-8 code points: every byte but a continuation byte) of |text| up to |limit| + 1.
-std::size_t CharactersUpTo(const std::string& text, std::size_t limit) {
-  std::size_t characters = 0;
-  for (const char byte : text) {
-    characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-    if (characters > limit) {
-      break;
-    }
-  }
-  return characters;
-}
-
 // |arguments| is null when the call brought no map. The password ends at its first NUL; one longer than
 // kMaxPasswordCharacters, counted whole, is refused before anything is done with the bundle.
 void GetCertificate(const EncodableMap* arguments, std::unique_ptr<CertificateResult> result) {
@@ -244,7 +232,7 @@ void GetCertificate(const EncodableMap* arguments, std::unique_ptr<CertificateRe
     result->Error(kBadArgumentsCode, kBadArgumentsMessage);
     return;
   }
-  if (CharactersUpTo(*password, vexolt::kMaxPasswordCharacters) > vexolt::kMaxPasswordCharacters) {
+  if (vexolt::PasswordTooLong(*password)) {
     result->Error(kCertificateErrorCode, kPasswordTooLongMessage);
     return;
   }

@@ -70,7 +70,7 @@ struct Case {
 // The units that the bounded reader charges for |item|, as the plugin opens it (the password is
 // checked first by the plugin, so a refused one costs nothing).
 std::int64_t ChargedUnits(const Case& item) {
-  if (item.password.size() > vexolt::kMaxPasswordCharacters) {
+  if (vexolt::PasswordTooLong(item.password)) {
     return 0;
   }
   vexolt::RequestBudget budget;
@@ -82,11 +82,19 @@ std::int64_t ChargedUnits(const Case& item) {
   return budget.work.spent();
 }
 
-// The password of a listing line: "repeat:N" is N letters p.
+// The password of a listing line: "repeat:N" is N letters p, "hex:..." the bytes written in hexadecimal.
 std::string Password(const std::string& field) {
   const std::string repeat = "repeat:";
+  const std::string hex = "hex:";
   if (field.rfind(repeat, 0) == 0) {
     return std::string(std::strtoul(field.c_str() + repeat.size(), nullptr, 10), 'p');
+  }
+  if (field.rfind(hex, 0) == 0) {
+    std::string bytes;
+    for (std::size_t at = hex.size(); at + 1 < field.size(); at += 2) {
+      bytes += static_cast<char>(std::stoi(field.substr(at, 2), nullptr, 16));
+    }
+    return bytes;
   }
   return field;
 }

@@ -4,7 +4,7 @@
     write_hostile_bundles.py FOLDER
 
 FOLDER/bundles.txt holds one line per bundle, "name password" (the file is FOLDER/name.pfx; a password
-"repeat:N" is N letters p), the reference first: a bundle as exporters write it (SHA-256 PBMAC1,
+"repeat:N" is N letters p, "hex:..." its UTF-8 bytes in hexadecimal), the reference first: a bundle as exporters write it (SHA-256 PBMAC1,
 certificate and key in PBES2 with HMAC-SHA-256, one more encrypted safe) whose four derivations cost
 995,000 units each, all of the request budget but what decoding and decrypting the bundle costs, and
 which opens. Then what an attacker can write:
@@ -17,10 +17,15 @@ which opens. Then what an attacker can write:
 - work-*-alone, work-*-on-budget: the other kinds of work priced (hostile_bundles.budget_bundles():
   public values, compressed points, decoding passes, 3DES), alone and on top of derivations that leave
   120,000 units of the budget.
-- memory-*: the largest successes (leaves of 4 MB: extensions and up to 37,000 name entries) and a
-  password of 16 MiB.
+- memory-*: the largest successes (leaves of 4 MB: extensions and up to 37,000 name entries, a common
+  name of 1,048,000 U+0001 characters) and a password of 16 MiB.
+- priced-*: derivations under the longest password that the plugin takes (priced_input_bundles.py),
+  compressed points on binary curves of both degrees, alone; and probe-*, the bundles of a probe that
+  were sized to the prices before the password's blocks and the even-degree curves counted, each
+  topped up with PBKDF2 to the budget as then priced: now refused.
 
-Everything is made here with Python (hashlib, python3-cryptography); nothing asks the plugin.
+Everything is made here with Python (hashlib, python3-cryptography) and, for keys on the binary curves,
+the openssl command line on the PATH; nothing asks the plugin.
 """
 
 import datetime
@@ -38,6 +43,7 @@ from cryptography.hazmat.primitives.asymmetric import rsa  # noqa: E402
 import der  # noqa: E402
 import hostile_bundles  # noqa: E402
 import pkcs12_der as p12  # noqa: E402
+import priced_input_bundles as priced  # noqa: E402
 
 PASSWORD = b"benchmark"
 # Each derivation leaves room for the rest of the request's work (about 5,000 units here).
@@ -49,9 +55,10 @@ TABLE_NAME = {"md5": "md5", "sha1": "sha1", "sha256": "sha256", "sha3_224": "sha
 
 
 def weights():
-    """{digest: (HMAC iteration, hash iteration)} in thousandths of a unit, from the weight table."""
+    """{digest: (HMAC iteration, hash iteration)} in thousandths of a unit, from the weight table (whose
+    third weight, a block of the PKCS#12 derivation's password, these bundles barely use)."""
     table = {}
-    for name, hmac_weight, hash_weight in re.findall(r"\{NID_(\w+), (\d+), (\d+)\}", open(WEIGHT_TABLE).read()):
+    for name, hmac_weight, hash_weight in re.findall(r"\{NID_(\w+), (\d+), (\d+), \d+\}", open(WEIGHT_TABLE).read()):
         table[name] = (int(hmac_weight), int(hash_weight))
     return {digest: table[name] for digest, name in TABLE_NAME.items()}
 
@@ -166,6 +173,63 @@ def memory_bundles():
     }
 
 
+def _with_leaf(password, extra_certificates=(), extra_safes=(), topped_up=0):
+    """The benchmark's key and leaf, |extra_certificates| beside them, then |extra_safes|; a SHA-256 MAC,
+    or with |topped_up| a PBMAC1 MAC and PBES2 safes whose derivations spend that many units."""
+    contents = p12.data_safe(p12.safe_contents(
+        p12.key_bag(Parts.key_info, b"k"), p12.certificate_bag(Parts.certificate, b"k"),
+        *[p12.certificate_bag(extra) for extra in extra_certificates]))
+    safes = [contents, *extra_safes]
+    if topped_up:
+        return priced.topped_up(safes, topped_up, password)
+    return p12.pfx(safes, p12.Mac(password=password))
+
+
+# What the probe's bundles were charged apiece before the password's blocks and the even-degree curves
+# counted: an RC2 safe of one iteration about 140 units (its decoding and the cipher's pass), a minimal
+# certificate on c2pnb368w1 about 800.
+_PROBE_SAFE_UNITS = 140
+_PROBE_CERTIFICATE_UNITS = 800
+
+
+def priced_bundles():
+    """{name: (bundle, password)} of the work that a price once left out."""
+    longest = priced.LONGEST_PASSWORD
+    public_key_info = Parts.key.public_key().public_bytes(serialization.Encoding.DER,
+                                                          serialization.PublicFormat.SubjectPublicKeyInfo)
+    c2pnb368w1 = priced.certificates(priced.ec_key("c2pnb368w1")[1], 999)
+
+    def probe_budget(safes, certificates):
+        return 4_000_000 - safes * _PROBE_SAFE_UNITS - certificates * _PROBE_CERTIFICATE_UNITS - 10_000
+
+    bundles = {
+        "probe-rc2-10600-safes-longest-password-and-pbkdf2": (_with_leaf(
+            longest, extra_safes=priced.rc2_safes(longest, 10_600), topped_up=probe_budget(10_600, 0)), longest),
+        "probe-c2pnb368w1-999-certificates-and-pbkdf2": (_with_leaf(
+            PASSWORD, extra_certificates=c2pnb368w1, topped_up=probe_budget(0, 999)), PASSWORD),
+        "probe-c2pnb368w1-999-certificates-8850-rc2-safes-longest-password-and-pbkdf2": (_with_leaf(
+            longest, extra_certificates=c2pnb368w1, extra_safes=priced.rc2_safes(longest, 8_850),
+            topped_up=probe_budget(8_850, 999)), longest),
+        # As many as the budget now takes, alone, and the same safes under a short password.
+        "priced-rc2-9000-safes-longest-password": (_with_leaf(longest, extra_safes=priced.rc2_safes(longest, 9_000)),
+                                                   longest),
+        "priced-rc2-9000-safes-short-password": (_with_leaf(PASSWORD, extra_safes=priced.rc2_safes(PASSWORD, 9_000)),
+                                                 PASSWORD),
+        "priced-3des-4500-safes-longest-password": (_with_leaf(
+            longest, extra_safes=priced.triple_des_safes(longest, 4_500)), longest),
+        # PBKDF2 takes the password's bytes as its HMAC key, hashed once per derivation; as many safes as
+        # the decoded elements allow.
+        "priced-pbes2-6000-safes-longest-password": (_with_leaf(
+            longest, extra_safes=priced.pbes2_safes(longest, 6_000)), longest),
+        "memory-leaf-common-name-1048000-u0001": (priced.long_name_leaf(Parts.key_info, public_key_info), PASSWORD),
+    }
+    for curve in priced.ODD_DEGREE_CURVES + ("prime256v1",):
+        certificates = priced.certificates(priced.ec_key(curve)[1], 999)
+        bundles["priced-%s-999-compressed-certificates" % curve] = (
+            _with_leaf(PASSWORD, extra_certificates=certificates), PASSWORD)
+    return bundles
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
@@ -176,6 +240,8 @@ def main():
         cases["work-%s-alone" % name] = (alone, hostile_bundles.CONTROL_PASSWORD)
         cases["work-%s-on-budget" % name] = (on_budget, hostile_bundles.CONTROL_PASSWORD)
     cases.update({name: (data, password) for name, data in memory_bundles().items()})
+    cases.update({name: (data, "hex:" + secret.hex() if secret == priced.LONGEST_PASSWORD else secret.decode())
+                  for name, (data, secret) in priced_bundles().items()})
     cases["memory-password-16-mib"] = (cases["reference-sha256"][0], "repeat:%d" % (16 * 1024 * 1024))
     with open(os.path.join(folder, "bundles.txt"), "w") as listing:
         for name, (data, bundle_password) in cases.items():
