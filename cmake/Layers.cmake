@@ -4,7 +4,9 @@
 # anything, and what lies outside the tree (OpenSSL, GoogleTest) is not checked.
 #
 # The layers, lowest first, by the folder a target is defined in:
-#   0  the names the build writes (cmake/SharedNames.cmake), base/win
+#   0  the names the build writes (cmake/SharedNames.cmake), base/win; launcher/: the install layout
+#      that the setup, the launcher, the program and its updater share, and the launcher, which uses
+#      nothing else
 #   1  platform/flutter: the stand-in engine and client wrapper
 #   2  base/flutter; platform/plugins: the stand-ins of the outside plugins
 #   3  vexolt/windows: the certificate plugin; updater/: the updater (its portable core, the keys it
@@ -23,7 +25,7 @@ function(_torquenix_layer_of dir out)
     set(layer "")
   elseif(relative MATCHES "(^|/)(test|fuzz)(/|$)")
     set(layer "test")
-  elseif(relative STREQUAL "" OR relative MATCHES "^base/win(/|$)")
+  elseif(relative STREQUAL "" OR relative MATCHES "^(base/win|launcher)(/|$)")
     set(layer 0)
   elseif(relative MATCHES "^platform/flutter(/|$)")
     set(layer 1)

@@ -5,6 +5,7 @@
 //     Start menu and desktop shortcuts as IShellLinkW reads them back, and PROGRAM's version block;
 //   installer_probe start-shortcut OUT.json LINK.lnk [REPORT] [--keep-running]
 //     opens the shortcut (or any file) as the shell does (ShellExecuteExW), waits for the program's window to show
+//     (the window of the program a launcher started, when the launcher ends first)
 //     and, with REPORT, for the stand-in application's report there; then ends the program unless it
 //     is to keep running;
 //   installer_probe keys OUT.json SUBKEY...
@@ -30,6 +31,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <tlhelp32.h>
 #include <wrl/client.h>
 
 #include <cstdio>
@@ -243,12 +245,26 @@ int Keys(const std::wstring& out, const std::vector<std::wstring>& subkeys) {
 struct WindowSearch {
   const wchar_t* class_name;
   DWORD process_id;
+  bool or_its_child;
   HWND found;
 };
 
-// A visible top-level window of |class_name|, of |process_id| unless that is 0 (any process).
-HWND VisibleWindowOf(const wchar_t* class_name, DWORD process_id) {
-  WindowSearch search{class_name, process_id, nullptr};
+// The process that started |process_id|, 0 when unknown.
+DWORD ParentOf(DWORD process_id) {
+  const UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ProcessID == process_id) return entry.th32ParentProcessID;
+  }
+  return 0;
+}
+
+// A visible top-level window of |class_name|, of |process_id| unless that is 0 (any process), or with
+// |or_its_child| of a process that |process_id| started (the program a launcher started).
+HWND VisibleWindowOf(const wchar_t* class_name, DWORD process_id, bool or_its_child = false) {
+  WindowSearch search{class_name, process_id, or_its_child, nullptr};
   EnumWindows(
       [](HWND window, LPARAM parameter) -> BOOL {
         auto* search = reinterpret_cast<WindowSearch*>(parameter);
@@ -257,7 +273,8 @@ HWND VisibleWindowOf(const wchar_t* class_name, DWORD process_id) {
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
         if (wcscmp(class_name, search->class_name) == 0 && IsWindowVisible(window) &&
-            (search->process_id == 0 || owner == search->process_id)) {
+            (search->process_id == 0 || owner == search->process_id ||
+             (search->or_its_child && ParentOf(owner) == search->process_id))) {
           search->found = window;
           return FALSE;
         }
@@ -267,9 +284,9 @@ HWND VisibleWindowOf(const wchar_t* class_name, DWORD process_id) {
   return search.found;
 }
 
-// The program's window, of |process_id| when that is known.
+// The program's window, of |process_id| (or of the program it started) when that is known.
 HWND ProgramWindow(DWORD process_id) {
-  return VisibleWindowOf(kWindowClassName, process_id);
+  return VisibleWindowOf(kWindowClassName, process_id, true);
 }
 
 std::optional<std::string> FileText(const std::wstring& path) {
@@ -308,6 +325,7 @@ int StartShortcut(const std::wstring& link, const std::wstring& out, const std::
   const DWORD process_id = process ? GetProcessId(process.get()) : 0;
 
   HWND window = nullptr;
+  bool launched_by_ended_launcher = false;
   std::optional<std::string> report_text;
   for (DWORD waited = 0; started && waited < kStartTimeoutMs; waited += kPollMs) {
     if (!window) window = ProgramWindow(process_id);
@@ -316,7 +334,15 @@ int StartShortcut(const std::wstring& link, const std::wstring& out, const std::
       if (text && !text->empty()) report_text = text;
     }
     if (window && (!report || report_text)) break;
-    if (process && WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) break;
+    // A launcher ends once the program it started is under way; the program's window is then any
+    // process's (the launcher's pid is gone from the list of parents).
+    if (process && !launched_by_ended_launcher && WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) {
+      DWORD code = 1;
+      GetExitCodeProcess(process.get(), &code);
+      if (code != 0) break;
+      launched_by_ended_launcher = true;
+    }
+    if (launched_by_ended_launcher && !window) window = ProgramWindow(0);
     Sleep(kPollMs);
   }
   ordered_json result = {{"started", started}, {"processKnown", process != nullptr}, {"windowShown", window != nullptr}};
@@ -325,7 +351,7 @@ int StartShortcut(const std::wstring& link, const std::wstring& out, const std::
   }
   if (!keep_running) {
     DWORD owner = process_id;
-    if (owner == 0 && window) GetWindowThreadProcessId(window, &owner);
+    if (window) GetWindowThreadProcessId(window, &owner);
     EndProgram(owner);
   }
   return WriteJson(out, result) ? 0 : 1;
