@@ -22,7 +22,10 @@
 //     texts of the question it shows, answers it with BUTTON (6, IDYES) and, for Yes, waits for the
 //     process to end: its exit code and the milliseconds from the answer to its end;
 //   installer_probe answers OUT.json
-//     whether the running program's window answers a message within a second, and how fast.
+//     whether the running program's window answers a message within a second, and how fast;
+//   installer_probe hold OUT.json FILE RELEASE
+//     opens FILE for reading without write or delete sharing (as an antivirus scanning it does), writes
+//     OUT.json, and keeps it open until the file RELEASE exists.
 //
 // Exit code 0 when OUT.json was written, 1 otherwise.
 
@@ -464,6 +467,18 @@ int Run(const std::wstring& out, const std::wstring& program, const std::wstring
   return WriteJson(out, result) ? 0 : 1;
 }
 
+int Hold(const std::wstring& out, const std::wstring& file, const std::wstring& release) {
+  const UniqueFileHandle held(
+      CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!WriteJson(out, ordered_json{{"held", held != nullptr}, {"error", held ? 0 : GetLastError()}})) return 1;
+  // Bounded like every program the tests start: the case releases it long before.
+  for (DWORD waited = 0; held && waited < kRunTimeoutMs * 4; waited += kPollMs) {
+    if (GetFileAttributesW(release.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+    Sleep(kPollMs);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -490,6 +505,8 @@ int wmain(int argc, wchar_t** argv) {
     code = Stop(arguments[1]);
   } else if (arguments.size() == 3 && arguments[0] == L"close") {
     code = Close(arguments[1], _wtoi(arguments[2].c_str()));
+  } else if (arguments.size() == 4 && arguments[0] == L"hold") {
+    code = Hold(arguments[1], arguments[2], arguments[3]);
   } else if (arguments.size() == 2 && arguments[0] == L"answers") {
     code = Answers(arguments[1]);
   } else if (arguments.size() >= 3 && arguments[0] == L"run") {
@@ -502,7 +519,8 @@ int wmain(int argc, wchar_t** argv) {
                      L"       installer_probe stop OUT.json\n"
                      L"       installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]\n"
                      L"       installer_probe close OUT.json BUTTON\n"
-                     L"       installer_probe answers OUT.json\n");
+                     L"       installer_probe answers OUT.json\n"
+                     L"       installer_probe hold OUT.json FILE RELEASE\n");
   }
   return code;
 }
