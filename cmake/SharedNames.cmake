@@ -87,6 +87,9 @@ set(TORQUENIX_SHARED_NAMES
   # A build being written (never started), and a folder being taken away whole.
   "STAGE_FOLDER_PREFIX|stage-|wide"
   "TRASH_FOLDER_PREFIX|trash-|wide"
+  # Held by a setup while it runs: the launcher takes nothing away then (a stage being written, a
+  # build folder not yet current).
+  "SETUP_RUNNING_MUTEX_NAME|TORQUENIX-setup-running|wide"
   "INSTALL_STATE_FILE_NAME|current-build.txt|wide"
   "LAUNCHER_FOLDER_NAME|${TORQUENIX_LAUNCHER_FOLDER_NAME}|wide"
 )

@@ -316,6 +316,8 @@ Section "${PRODUCT_NAME}" SectionProgram
   Call WaitUntilProgramClosed
   ; Until the build is current, a failure leaves the copy as it was and says so.
   SetErrorLevel ${EXIT_NOT_WRITTEN}
+  ; Held until this process ends, however it ends: a launcher started meanwhile takes nothing away.
+  System::Call 'kernel32::CreateMutexW(p 0, i 1, w "${SETUP_RUNNING_MUTEX_NAME}") p .r0'
 
   InitPluginsDir
   File "/oname=$PLUGINSDIR\${HELPER}" "${GENERATED}\${HELPER}"

@@ -87,8 +87,13 @@ std::optional<std::string> ChooseBuild(const std::filesystem::path& root, bool c
 }
 
 // Once the current build has passed probation, the build before it and whatever earlier runs left
-// half done go; a folder still in use stays whole for a later start.
+// half done go; a folder still in use stays whole for a later start. Nothing while a setup runs: its
+// stage and its new build's folder are not current yet, and it tidies up itself.
 void Tidy(const std::filesystem::path& root) {
+  if (const UniqueKernelHandle setup(OpenMutexW(SYNCHRONIZE, FALSE, kSetupRunningMutexName));
+      setup || GetLastError() == ERROR_ACCESS_DENIED) {
+    return;
+  }
   const install::InstallStateLock lock;
   if (!lock.held()) return;
   std::optional<install::InstallState> state = install::ReadInstallState(root);

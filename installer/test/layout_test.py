@@ -261,10 +261,32 @@ def case_locked_file(args):
 
 
 def case_starts_during_update(args):
-    """Starts through the shortcut at several instants while the update runs: each start that runs runs
-    one whole build."""
+    """Starts through the shortcut while the update runs: with the new build written but not yet checked,
+    the previous build runs whole, and a copy left running while the update switches is not touched; at
+    instants spread over a whole run, each start that runs runs one whole build, and the setup's exit
+    code says what it did (0, or 2 when a start beat it to its check for a running copy)."""
     builds = Builds(args)
-    session = fresh_session(args, "starts")
+    session = fresh_session(args, "starts_held")
+    try:
+        folder = install_folder(session)
+        setup, hold = hold_stage(session)
+        check_equal(start_and_check(session, builds, "a start with the stage written"), args.running_build,
+                    "the build that runs with the stage written")
+        started = session.wine.probe("start-shortcut", shortcut(session), "--keep-running")
+        check(started["windowShown"], "the program's window did not show")
+        (hold / "go").touch()
+        setup.wait(timeout=WAIT_S)
+        check_equal(json.loads((session.wine.folder / "held-setup.json").read_text())["exitCode"], 0,
+                    "exit code of the update with a copy running")
+        builds.check_whole(build_folder(folder, args.running_build), args.running_build,
+                           "the running build's folder after the switch")
+        session.stop()
+        check_equal(start_and_check(session, builds, "the start after the update"), args.newer_build,
+                    "the build that runs after the update")
+    finally:
+        session.close()
+
+    session = fresh_session(args, "starts_spread")
     try:
         setup = subprocess.Popen(["wine", str(args.probe), "run", session.wine.windows(session.wine.folder / "setup.json"),
                                   session.wine.windows(args.newer_setup), "/S /UPDATE"], env=session.wine.env,
@@ -274,8 +296,12 @@ def case_starts_during_update(args):
             seen.append(start_and_check(session, builds, "start %d during the update" % (len(seen) + 1)))
         setup.wait(timeout=WAIT_S)
         figure("builds that ran during the update", " ".join(seen))
-        seen.append(start_and_check(session, builds, "the start after the update"))
-        check_equal(seen[-1], args.newer_build, "the build that runs after the update")
+        code = json.loads((session.wine.folder / "setup.json").read_text())["exitCode"]
+        check(code in (0, 2), "exit code of the update with starts during it: %r" % code)
+        expected = args.newer_build if code == 0 else args.running_build
+        check_equal(start_and_check(session, builds, "the start after the update"), expected,
+                    "the build that runs after an update that exited with %d" % code)
+        check_finishes(session, builds, "starts during the update")
     finally:
         session.close()
 
@@ -339,8 +365,10 @@ def case_probation(args):
         folder = install_folder(session)
         check_equal(run_setup(session, args.newer_setup), 0, "exit code of the update")
         check_equal(start_and_check(session, builds, "the newer build's first start"), args.newer_build, "the build that runs")
-        check_equal((folder / INSTALL_STATE_FILE_NAME).read_text(), state_text(args.newer_build, args.running_build, passed=True),
-                    "the state file after the first frame")
+        # The previous build goes at this start's end or at the next one's, whichever comes after the frame.
+        check((folder / INSTALL_STATE_FILE_NAME).read_text() in
+              (state_text(args.newer_build, args.running_build, passed=True), state_text(args.newer_build, passed=True)),
+              "the state file after the first frame: %r" % (folder / INSTALL_STATE_FILE_NAME).read_text())
         check_equal(start_and_check(session, builds, "the next start"), args.newer_build, "the build that runs")
         session.wine.wait_until_idle()
         check(not build_folder(folder, args.running_build).exists(), "the previous build's folder is still there")

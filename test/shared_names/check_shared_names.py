@@ -40,6 +40,7 @@ NAMES = {
     "BUILD_FOLDER_PREFIX": "app-",
     "STAGE_FOLDER_PREFIX": "stage-",
     "TRASH_FOLDER_PREFIX": "trash-",
+    "SETUP_RUNNING_MUTEX_NAME": "TORQUENIX-setup-running",
     "INSTALL_STATE_FILE_NAME": "current-build.txt",
     "LAUNCHER_FOLDER_NAME": "launcher",
 }
@@ -72,6 +73,7 @@ CPP_CONSTANTS = {
     "kBuildFolderPrefix": ("wchar_t", "app-"),
     "kStageFolderPrefix": ("wchar_t", "stage-"),
     "kTrashFolderPrefix": ("wchar_t", "trash-"),
+    "kSetupRunningMutexName": ("wchar_t", "TORQUENIX-setup-running"),
     "kInstallStateFileName": ("wchar_t", "current-build.txt"),
     "kLauncherFolderName": ("wchar_t", "launcher"),
 }
