@@ -258,6 +258,7 @@ def case_locked_file(args):
                     "the install folder once the lock was released")
     finally:
         session.close()
+    shutil.rmtree(session.wine.folder, ignore_errors=True)
 
 
 def case_starts_during_update(args):
@@ -363,7 +364,9 @@ def case_probation(args):
     session = fresh_session(args, "probation_pass")
     try:
         folder = install_folder(session)
+        disk_figure("one build", folder)
         check_equal(run_setup(session, args.newer_setup), 0, "exit code of the update")
+        disk_figure("two builds kept", folder)
         check_equal(start_and_check(session, builds, "the newer build's first start"), args.newer_build, "the build that runs")
         # The previous build goes at this start's end or at the next one's, whichever comes after the frame.
         check((folder / INSTALL_STATE_FILE_NAME).read_text() in
@@ -376,6 +379,52 @@ def case_probation(args):
                     "the state file once probation passed")
     finally:
         session.close()
+
+
+def disk_figure(what, folder):
+    files = [p for p in folder.rglob("*") if p.is_file()]
+    used = subprocess.run(["du", "-sk", str(folder)], check=True, capture_output=True, text=True).stdout.split()[0]
+    figure("disk used by an installed copy with %s (bytes of its files; du KiB)" % what,
+           "%d; %s" % (sum(p.stat().st_size for p in files), used))
+
+
+def log_time(line):
+    """Seconds of a support log line's UTC time (2027-01-04T06:06:01.877Z)."""
+    stamp = line.split(" ", 1)[0]
+    return time.mktime(time.strptime(stamp[:19], "%Y-%m-%dT%H:%M:%S")) + float(stamp[19:-1] or 0)
+
+
+def case_restart_figures(args):
+    """Not a check of speed, a figure: the time from the program's hand-over to the setup at
+    installAndRestart (the log line that it started the setup, as it exits) to the newer build's first
+    frame, with the setups of the flat layout and with these, three runs of each, interleaved. Every run
+    must end with the newer build running."""
+    times = {"flat folder": [], "build folders": []}
+    pairs = {"flat folder": (args.flat_setup, args.flat_newer_setup), "build folders": (args.setup, args.newer_setup)}
+    running, newer = args.setup, args.newer_setup
+    for run in range(3):
+        for label, (first, second) in pairs.items():
+            args.setup, args.newer_setup = first, second
+            session = fresh_session(args, "restart_%d_%s" % (run, label.replace(" ", "_")))
+            try:
+                serve_newer_setup(session)
+                report, mark = session.start(folder_windows(session) + "\\" + PROGRAM, install_now=True)
+                handed = session.wait_for_log(r"(\S+) \d+ update setup of %s started with /S /UPDATE /RESTART\n"
+                                              % re.escape(args.newer_build), mark, "the hand-over to the setup")
+                shown = session.wait_for_log(r"start: TORQUENIX %s,.*?\n(\S+) \d+ first frame shown"
+                                             % re.escape(args.newer_build), mark, "the newer build's first frame", flags=re.S)
+                times[label].append(log_time(shown.group(1) + " ") - log_time(handed.group(1) + " "))
+                session.stop()
+            finally:
+                session.close()
+            shutil.rmtree(session.wine.folder, ignore_errors=True)
+    args.setup, args.newer_setup = running, newer
+    medians = {label: sorted(values)[1] for label, values in times.items()}
+    for label, values in times.items():
+        figure("installAndRestart, hand-over to the newer build's first frame, %s (s, median of %s)"
+               % (label, " ".join("%.2f" % v for v in values)), "%.2f" % medians[label])
+    figure("installAndRestart, build folders / flat folder (ratio of medians)",
+           "%.2f" % (medians["build folders"] / medians["flat folder"]))
 
 
 def folder_windows(session):
@@ -445,12 +494,14 @@ CASES = {
     "probation": case_probation,
     "migration_by_updater": case_migration_by_updater,
     "migration_by_hand": case_migration_by_hand,
+    "restart_figures": case_restart_figures,
 }
 
 
 def make_flat_setup(args):
-    """The setup of the layout before build folders, built by its own builder from its sources at
-    |args.flat_commit|, for the bundle without the launcher (which that layout did not have)."""
+    """The setups of the layout before build folders, built by their own builder from its sources at
+    |args.flat_commit|, for the bundle without the launcher (which that layout did not have), and for
+    the newer build's."""
     work = args.work / "flat-source"
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
@@ -458,20 +509,25 @@ def make_flat_setup(args):
                              check=True, capture_output=True).stdout
     with tarfile.open(fileobj=io.BytesIO(archive)) as tar:
         tar.extractall(work)
-    bundle = args.work / "flat-bundle"
-    shutil.rmtree(bundle, ignore_errors=True)
-    shutil.copytree(args.bundle, bundle, ignore=lambda folder, names: [LAUNCHER_FOLDER_NAME] if pathlib.Path(folder) == args.bundle else [])
-    subprocess.run([sys.executable, str(work / "installer" / "build_setup.py"), "--bundle", str(bundle),
-                    "--package", str(args.flat_package), "--signing", str(args.signing), "--names", str(args.names)],
-                   check=True)
+    for name, program, package in (("flat-bundle", None, args.flat_package),
+                                   ("flat-newer-bundle", args.newer_program, args.flat_newer_package)):
+        bundle = args.work / name
+        shutil.rmtree(bundle, ignore_errors=True)
+        shutil.copytree(args.bundle, bundle,
+                        ignore=lambda folder, names: [LAUNCHER_FOLDER_NAME] if pathlib.Path(folder) == args.bundle else [])
+        if program:
+            shutil.copy(program, bundle / PROGRAM)
+        subprocess.run([sys.executable, str(work / "installer" / "build_setup.py"), "--bundle", str(bundle),
+                        "--package", str(package), "--signing", str(args.signing), "--names", str(args.names)],
+                       check=True)
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("command", choices=["list", "flat-setup", "case"])
     parser.add_argument("name", nargs="?")
-    for name in ("--work", "--package", "--newer-package", "--flat-package", "--bundle", "--probe", "--key", "--publish",
-                 "--failing-setup", "--signing", "--names", "--source"):
+    for name in ("--work", "--package", "--newer-package", "--flat-package", "--flat-newer-package", "--bundle", "--probe",
+                 "--key", "--publish", "--failing-setup", "--signing", "--names", "--source", "--newer-program"):
         parser.add_argument(name, type=pathlib.Path)
     parser.add_argument("--flat-commit")
     parser.add_argument("--running-build")
@@ -484,7 +540,8 @@ def main():
     if args.command == "flat-setup":
         make_flat_setup(args)
         return 0
-    for attribute, folder in (("setup", args.package), ("newer_setup", args.newer_package), ("flat_setup", args.flat_package)):
+    for attribute, folder in (("setup", args.package), ("newer_setup", args.newer_package), ("flat_setup", args.flat_package),
+                              ("flat_newer_setup", args.flat_newer_package)):
         setups = sorted(folder.glob("*-setup.exe"))
         check_equal(len(setups), 1, "setup programs in %s" % folder)
         setattr(args, attribute, setups[0].resolve())
