@@ -427,6 +427,30 @@ def case_restart_figures(args):
            "%.2f" % (medians["build folders"] / medians["flat folder"]))
 
 
+def case_uninstall_two_builds(args):
+    """The uninstaller after an update, with two builds kept, a stage and a trash folder left by stopped
+    runs and a file of the user's: every build folder, the launcher, the state file and the leftovers
+    go; the user's file stays, with the folder."""
+    session = fresh_session(args, "uninstall_two")
+    try:
+        folder = install_folder(session)
+        check_equal(run_setup(session, args.newer_setup), 0, "exit code of the update")
+        for leftover in (STAGE_FOLDER_PREFIX + "19.1.1.999", TRASH_FOLDER_PREFIX + "1-2-app-19.1.1.400"):
+            (folder / leftover / "data").mkdir(parents=True)
+            (folder / leftover / "data" / "app.so").write_bytes(b"MZ left half done")
+        (folder / "minhas notas.txt").write_text("do usuário")
+        check(build_folder(folder, args.running_build).exists() and build_folder(folder, args.newer_build).exists(),
+              "not two builds kept after the update")
+        uninstaller = session.wine.state()["uninstallValues"]["UninstallString"]["value"][1:-1]
+        check_equal(session.wine.run(uninstaller, "/S"), 0, "exit code of the uninstaller")
+        session.wine.wait_until_idle()
+        check_equal(sorted(str(p.relative_to(folder)) for p in folder.rglob("*")), ["minhas notas.txt"],
+                    "what is left in the install folder")
+    finally:
+        session.close()
+    shutil.rmtree(session.wine.folder, ignore_errors=True)
+
+
 def folder_windows(session):
     return default_folder(session.state)
 
@@ -495,6 +519,7 @@ CASES = {
     "migration_by_updater": case_migration_by_updater,
     "migration_by_hand": case_migration_by_hand,
     "restart_figures": case_restart_figures,
+    "uninstall_two_builds": case_uninstall_two_builds,
 }
 
 
