@@ -10,6 +10,10 @@
 //   setup_helper tidy ROOT                 builds no longer kept, half-done folders, a flat copy's files
 //
 // Exit codes: those of the setup (README, "Setup program for Windows"), and 10 above.
+//
+// The first switch over a copy from before build folders (one flat folder, its installed-files.txt)
+// first copies that copy whole into a build folder of its own, the way back while the new build is on
+// probation; tidy takes the flat files away once the launcher has taken the old program's place.
 
 #include <base_win/utf.h>
 #include <base_win/win32_owners.h>
@@ -18,6 +22,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -194,13 +199,97 @@ bool PlaceLauncher(const std::filesystem::path& source, const std::filesystem::p
   return false;
 }
 
+// The lines of a flat copy's file list that name its own files and folders (a folder's ends in a
+// backslash), never the launcher's place or the layout's names; nullopt without a readable list.
+std::optional<std::vector<std::wstring>> FlatListEntries(const std::filesystem::path& root) {
+  const std::optional<std::string> bytes = ReadSmallFile(root / kFlatFileList);
+  if (!bytes || bytes->size() % 2 != 0) return std::nullopt;
+  std::wstring text(bytes->size() / 2, L'\0');
+  memcpy(text.data(), bytes->data(), bytes->size());
+  std::vector<std::wstring> entries;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring line = text.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n')) line.pop_back();
+    if (line.empty() || line.find(L"..") != std::wstring::npos || line.find(L':') != std::wstring::npos ||
+        line[0] == L'\\' || line.compare(0, wcslen(kBuildFolderPrefix), kBuildFolderPrefix) == 0 ||
+        line.compare(0, wcslen(kStageFolderPrefix), kStageFolderPrefix) == 0 ||
+        line.compare(0, wcslen(kTrashFolderPrefix), kTrashFolderPrefix) == 0 ||
+        line.compare(0, wcslen(kLauncherFolderName), kLauncherFolderName) == 0) {
+      continue;
+    }
+    entries.push_back(line);
+  }
+  return entries;
+}
+
+// The four-part fixed file version of |program|'s version block; empty when it has none.
+std::string FileVersionOf(const std::filesystem::path& program) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+  if (size == 0) return {};
+  std::vector<BYTE> block(size);
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixed_size = 0;
+  if (!GetFileVersionInfoW(program.c_str(), 0, size, block.data()) ||
+      !VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixed_size) || fixed_size < sizeof(*fixed)) {
+    return {};
+  }
+  return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+         std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
+}
+
+// A flat copy's build, copied whole into a build folder of its own before the first switch, so that
+// the launcher can go back to it while the new build is on probation: each listed file copied into a
+// stage, flushed and checked against its original by size and SHA-256, then the stage renamed. The
+// flat copy itself is not touched. Its build, or nullopt when it could not be copied whole (the
+// update then goes on without a way back).
+std::optional<std::string> AdoptFlatCopy(const std::filesystem::path& root, const std::string& new_build) {
+  const std::optional<std::vector<std::wstring>> entries = FlatListEntries(root);
+  const std::string old = FileVersionOf(root / kProgramFile);
+  if (!entries || !install::IsBuildName(old) || old == new_build) return std::nullopt;
+  const std::filesystem::path stage = install::StageFolder(root, old);
+  const std::filesystem::path folder = install::BuildFolder(root, old);
+  if (!install::RemoveFolderWhole(root, stage) || !install::RemoveFolderWhole(root, folder)) return std::nullopt;
+  bool whole = true;
+  for (const std::wstring& line : *entries) {
+    if (line.back() == L'\\') continue;
+    std::error_code error;
+    std::filesystem::create_directories((stage / line).parent_path(), error);
+    const std::optional<install::FileDigest> original = install::DigestFile(root / line, false);
+    if (error || !original || !CopyFileW((root / line).c_str(), (stage / line).c_str(), TRUE)) {
+      whole = false;
+      break;
+    }
+    const std::optional<install::FileDigest> copy = install::DigestFile(stage / line, true);
+    if (!copy || copy->size != original->size || copy->sha256 != original->sha256) {
+      whole = false;
+      break;
+    }
+  }
+  if (!whole || !Exists(stage / kProgramFile) || !MoveFileExW(stage.c_str(), folder.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    install::RemoveFolderWhole(root, stage);
+    return std::nullopt;
+  }
+  return old;
+}
+
 int Switch(const std::filesystem::path& root, const std::string& build) {
   const std::filesystem::path folder = install::BuildFolder(root, build);
   if (!Exists(folder / kProgramFile)) return kExitNotSwitched;
   {
     const install::InstallStateLock lock;
     if (!lock.held()) return kExitNotSwitched;
-    const std::optional<install::InstallState> before = install::ReadInstallState(root);
+    std::optional<install::InstallState> before = install::ReadInstallState(root);
+    // The first update of a flat copy: that copy, as a build folder, is the way back.
+    if (!before && Exists(root / kFlatFileList)) {
+      if (const std::optional<std::string> old = AdoptFlatCopy(root, build)) {
+        before = install::InstallState{*old, std::nullopt, 0, true, {}, std::nullopt};
+      }
+    }
     const install::InstallState next = install::SwitchedTo(
         before, build, [&root](const std::string& other) { return Exists(install::BuildFolder(root, other) / kProgramFile); });
     if (!install::WriteInstallState(root, next)) return kExitNotSwitched;
@@ -215,34 +304,19 @@ int Switch(const std::filesystem::path& root, const std::string& build) {
 }
 
 // The files a copy from before build folders listed, now that the launcher has taken its place: each
-// file, then each folder if empty; the list goes once nothing it names is left. The launcher and the
-// layout's own names are never touched.
+// file, then each folder if empty; the list goes once nothing it names is left.
 void RemoveFlatCopy(const std::filesystem::path& root) {
-  const std::filesystem::path list_path = root / kFlatFileList;
-  const std::optional<std::string> bytes = ReadSmallFile(list_path);
-  if (!bytes || bytes->size() % 2 != 0) return;
-  std::wstring text(bytes->size() / 2, L'\0');
-  memcpy(text.data(), bytes->data(), bytes->size());
+  const std::optional<std::vector<std::wstring>> entries = FlatListEntries(root);
+  if (!entries) return;
   bool left = false;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(L'\n', start);
-    if (end == std::wstring::npos) end = text.size();
-    std::wstring line = text.substr(start, end - start);
-    start = end + 1;
-    while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n')) line.pop_back();
-    if (line.empty() || line.find(L"..") != std::wstring::npos || line.find(L':') != std::wstring::npos ||
-        line[0] == L'\\' || _wcsicmp(line.c_str(), kProgramFile) == 0 ||
-        line.compare(0, wcslen(kBuildFolderPrefix), kBuildFolderPrefix) == 0 ||
-        line.compare(0, wcslen(kLauncherFolderName), kLauncherFolderName) == 0) {
-      continue;
-    }
+  for (const std::wstring& line : *entries) {
+    if (_wcsicmp(line.c_str(), kProgramFile) == 0) continue;
     const std::filesystem::path path = root / line;
     const bool folder = line.back() == L'\\';
     const bool removed = folder ? (RemoveDirectoryW(path.c_str()) || !Exists(path)) : (DeleteFileW(path.c_str()) || !Exists(path));
     if (!removed && !folder) left = true;
   }
-  if (!left) DeleteFileW(list_path.c_str());
+  if (!left) DeleteFileW((root / kFlatFileList).c_str());
 }
 
 int Tidy(const std::filesystem::path& root) {

@@ -465,20 +465,35 @@ def flat_install(session):
     return folder
 
 
-def check_migrated(session, builds, folder, build):
+def flat_builds(args):
+    """The builds' files, the running one as the flat setup installs it (the way back after a
+    migration is that copy, copied whole)."""
+    builds = Builds(args)
+    builds.digests[args.running_build] = build_digests(args.flat_package)
+    return builds
+
+
+def check_migrated(session, builds, folder):
+    """The flat copy migrated: the launcher at the top, the newer build current, the flat build copied
+    whole into a build folder as the way back, the flat files gone, the user's file there."""
+    args = session.args
     check_equal(sorted(p.name for p in folder.iterdir()),
                 sorted([PROGRAM, INSTALL_STATE_FILE_NAME, "desinstalar.exe", "minhas notas.txt",
-                        build_folder(pathlib.Path(""), build).name]), "the install folder after the migration")
+                        build_folder(pathlib.Path(""), args.newer_build).name,
+                        build_folder(pathlib.Path(""), args.running_build).name]), "the install folder after the migration")
     check_equal((folder / "minhas notas.txt").read_text(), "do usuário", "the user's file")
     check_equal(sha256sum([folder / PROGRAM])[str(folder / PROGRAM)],
-                builds.digests[build][LAUNCHER_FOLDER_NAME + "/" + PROGRAM], "the launcher at the top")
-    check_equal(start_and_check(session, builds, "after the migration"), build, "the build that runs after the migration")
+                builds.digests[args.newer_build][LAUNCHER_FOLDER_NAME + "/" + PROGRAM], "the launcher at the top")
+    check_equal((folder / INSTALL_STATE_FILE_NAME).read_text(), state_text(args.newer_build, args.running_build),
+                "the state file after the migration")
+    builds.check_whole(build_folder(folder, args.running_build), args.running_build, "the flat build kept as the way back")
+    builds.check_whole(build_folder(folder, args.newer_build), args.newer_build, "the newer build")
 
 
 def case_migration_by_updater(args):
     """Today's flat copy takes the first update to the new layout by itself, through the updater: the
     newer build runs whole through the launcher, the user's file stays, the flat files go."""
-    builds = Builds(args)
+    builds = flat_builds(args)
     args.setup = args.flat_setup
     session = Session(args, "migration_updater")
     try:
@@ -490,21 +505,32 @@ def case_migration_by_updater(args):
         session.wait_for_log(r"update setup of %s started with /S /UPDATE\n" % re.escape(args.newer_build), mark,
                              "the setup's start")
         session.wine.wait_until_idle()
-        check_migrated(session, builds, folder, args.newer_build)
+        check_migrated(session, builds, folder)
+        check_equal(start_and_check(session, builds, "after the migration"), args.newer_build, "the build that runs")
+        check_equal(start_and_check(session, builds, "after the migration, again"), args.newer_build, "the build that runs")
+        session.wine.wait_until_idle()
+        check(not build_folder(folder, args.running_build).exists(), "the way back is still there after probation")
     finally:
         session.close()
 
 
 def case_migration_by_hand(args):
-    """A setup run by hand over today's flat copy (silently) takes it to the new layout the same way."""
-    builds = Builds(args)
+    """A setup run by hand over today's flat copy (silently) takes it to the new layout the same way;
+    the newer build crashing at start then goes back to the flat build, copied whole."""
+    builds = flat_builds(args)
     args.setup = args.flat_setup
     session = Session(args, "migration_hand")
     try:
         folder = flat_install(session)
         check_equal(run_setup(session, args.newer_setup, "/S"), 0, "exit code of the setup run by hand")
         session.wine.wait_until_idle()
-        check_migrated(session, builds, folder, args.newer_build)
+        check_migrated(session, builds, folder)
+        crash = {"STANDIN_CRASH_AT_START": args.newer_build}
+        for attempt in (1, 2):
+            session.wine.probe("run", session.wine.windows(folder / PROGRAM), "", env=crash)
+            session.wine.wait_until_idle()
+        check_equal(start_and_check(session, builds, "after two crashed starts", env=crash), args.running_build,
+                    "the build that runs after two crashed starts")
     finally:
         session.close()
 
