@@ -53,6 +53,9 @@ constexpr std::uintmax_t kMaxListBytes = 1 << 20;
 // A launcher being started holds its file for a moment: tries, and the pause between them.
 constexpr int kLauncherTries = 20;
 constexpr DWORD kLauncherRetryMs = 250;
+// A file that cannot be opened yet: tries, and the pause between them (ten seconds in all).
+constexpr int kUnopenableTries = 40;
+constexpr DWORD kUnopenableRetryMs = 250;
 // The test-only pause before a stage is checked: how long it waits to be told to go on.
 constexpr DWORD kHoldWaitMs = 120000;
 constexpr DWORD kPollMs = 100;
@@ -117,11 +120,22 @@ std::optional<FileList> ReadFileList(const std::filesystem::path& path) {
   return list;
 }
 
+bool Exists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
 // True when |folder| holds exactly the files of |list|, each of its size and SHA-256 (flushed to disk
 // first with |flush|), and nothing else.
 bool IsWhole(const std::filesystem::path& folder, const FileList& list, bool flush) {
   for (const auto& [relative, expected] : list) {
-    const std::optional<install::FileDigest> found = install::DigestFile(folder / relative, flush);
+    std::optional<install::FileDigest> found = install::DigestFile(folder / relative, flush);
+    // A file another program holds for a moment (a scanner reading each new file as it is written)
+    // cannot be opened for flushing: tried again for a while; a file of other bytes fails at once.
+    for (int attempt = 1; !found && attempt < kUnopenableTries && Exists(folder / relative); ++attempt) {
+      Sleep(kUnopenableRetryMs);
+      found = install::DigestFile(folder / relative, flush);
+    }
     if (!found || found->size != expected.size || found->sha256 != expected.sha256) {
       fwprintf(stderr, L"not as listed: %ls\n", relative.c_str());
       return false;
@@ -140,11 +154,6 @@ bool IsWhole(const std::filesystem::path& folder, const FileList& list, bool flu
     }
   }
   return !error && files == list.size();
-}
-
-bool Exists(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(path, error);
 }
 
 // Test-only: with TORQUENIX_SETUP_TEST_HOLD naming a folder, the stage waits there, written but not
