@@ -37,10 +37,15 @@ test-quick: begin
 begin:
 	@$(STEP) --begin
 
-# Not a test: start-up time of TORQUENIX.exe under Wine against a minimal Win32 program, with the ratio.
+# Not a test: start-up time of TORQUENIX.exe under Wine against a minimal Win32 program, and through the
+# launcher of an install folder against it started directly and through a minimal launcher, with the
+# ratios.
 benchmark: native windows
+	program=$$(scripts/benchmark-install.sh build/windows/bundle build/benchmark-install \
+	  build/windows/generated/shared_names) && \
 	scripts/wine-session.sh build/wine-prefix build/native/bin/startup_benchmark build/windows/bin/stopwatch.exe \
-	  build/windows/bundle/TORQUENIX.exe build/windows/bin/minimal_window.exe
+	  "$$program" build/windows/bin/minimal_window.exe build/benchmark-install/TORQUENIX.exe \
+	  build/windows/bin/minimal_launcher.exe
 
 run-deps:
 	@$(STEP) deps-run "Debian packages for running" "installing the missing ones, about 1 minute" -- \
@@ -64,13 +69,18 @@ openssl-native: openssl-source
 openssl-windows: openssl-source
 	@mkdir -p build && prefix=$$($(OPENSSL_WINDOWS)) && echo "$$prefix" >build/openssl-windows.prefix
 
+# The release's update public keys, like the signing variables, from the environment when set
+# (README, "Publishing a release"); unset, the tree keeps what it was configured with, by default a
+# throwaway key made once in it.
+UPDATE_KEYS = $${TORQUENIX_UPDATE_PUBLIC_KEYS:+-DTORQUENIX_UPDATE_PUBLIC_KEYS=$$TORQUENIX_UPDATE_PUBLIC_KEYS}
+
 # The Windows bundle alone. A Windows tree configured by `make test` keeps its tests; a new one holds
 # the bundle only, so that neither GoogleTest nor the native OpenSSL is needed.
 bundle: run-deps
 	@prefix=$$($(OPENSSL_WINDOWS)) && \
 	  if [ -f build/windows/CMakeCache.txt ]; then only=(); else only=(-DTORQUENIX_BUNDLE_ONLY=ON); fi && \
 	  $(STEP) windows-configure "Windows tree" "configuring" -- \
-	    cmake --preset windows -DOPENSSL_WINDOWS_PREFIX="$$prefix" "$${only[@]}"
+	    cmake --preset windows -DOPENSSL_WINDOWS_PREFIX="$$prefix" "$${only[@]}" $(UPDATE_KEYS)
 	@$(STEP) windows-bundle "TORQUENIX.exe and its bundle" "building, about 2 minutes the first time on 2 cores" -- \
 	  cmake --build build/windows -j $(JOBS) --target bundle
 
@@ -93,7 +103,7 @@ sanitize: openssl-native
 windows: openssl-native openssl-windows
 	@$(STEP) windows-configure "Windows tree" "configuring" -- \
 	  cmake --preset windows -DTORQUENIX_BUNDLE_ONLY=OFF -DOPENSSL_NATIVE_PREFIX="$$(cat build/openssl-native.prefix)" \
-	    -DOPENSSL_WINDOWS_PREFIX="$$(cat build/openssl-windows.prefix)"
+	    -DOPENSSL_WINDOWS_PREFIX="$$(cat build/openssl-windows.prefix)" $(UPDATE_KEYS)
 	@$(STEP) windows-build "Windows tree (mingw-w64) with its tests" \
 	  "building, about 4 minutes the first time on 2 cores" -- cmake --build build/windows -j $(JOBS)
 

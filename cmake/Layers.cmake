@@ -4,7 +4,9 @@
 # anything, and what lies outside the tree (OpenSSL, GoogleTest) is not checked.
 #
 # The layers, lowest first, by the folder a target is defined in:
-#   0  the names the build writes (cmake/SharedNames.cmake), base/win, base/openssl (the OpenSSL owners)
+#   0  the names the build writes (cmake/SharedNames.cmake), base/win, base/openssl (the OpenSSL owners);
+#      launcher/: the install layout that the setup, the launcher, the program and its updater share,
+#      and the launcher, which uses nothing else
 #   1  platform/flutter: the stand-in engine and client wrapper, and beside them (engine_owner/) the
 #      owner of an engine made through the engine's function interface
 #   2  platform/plugins: the stand-ins of the outside plugins
@@ -23,7 +25,7 @@ function(_torquenix_layer_of dir out)
     set(layer "")
   elseif(relative MATCHES "(^|/)(test|fuzz)(/|$)")
     set(layer "test")
-  elseif(relative STREQUAL "" OR relative MATCHES "^base/(win|openssl)(/|$)")
+  elseif(relative STREQUAL "" OR relative MATCHES "^(base/win|base/openssl|launcher)(/|$)")
     set(layer 0)
   elseif(relative MATCHES "^platform/flutter(/|$)")
     set(layer 1)

@@ -22,6 +22,12 @@ endif()
 # setup's last page): the name users and their lawyers look for.
 set(TORQUENIX_THIRD_PARTY_NOTICES_FILE_NAME "THIRD-PARTY-NOTICES.txt")
 
+# The install folder's layout (launcher/): one folder per build, BUILD_FOLDER_PREFIX and its four-part
+# build (STAGE_ and TRASH_FOLDER_PREFIX the folders being written and being removed); the state file INSTALL_STATE_FILE_NAME, which says which of them is current; and the folder of
+# the bundle that holds the launcher, which the setup puts at the install folder's top. The setup, the
+# uninstaller, the launcher, the program and the tests of every later version use them.
+set(TORQUENIX_LAUNCHER_FOLDER_NAME "launcher")
+
 # The feed the updater asks for a newer version: fixed when configuring (a release pipeline names its
 # server), https, or plain http to this machine only. An administrator can point a copy elsewhere by
 # policy; the default lies in a domain reserved for examples, so a build that names none asks nobody.
@@ -78,6 +84,15 @@ set(TORQUENIX_SHARED_NAMES
   # The folder under the user's %LOCALAPPDATA%\<product> where the updater keeps the one setup it
   # downloaded (or the part of one); the uninstaller removes it with the program.
   "UPDATES_FOLDER_NAME|updates|wide"
+  "BUILD_FOLDER_PREFIX|app-|wide"
+  # A build being written (never started), and a folder being taken away whole.
+  "STAGE_FOLDER_PREFIX|stage-|wide"
+  "TRASH_FOLDER_PREFIX|trash-|wide"
+  # Held by a setup while it runs: the launcher takes nothing away then (a stage being written, a
+  # build folder not yet current).
+  "SETUP_RUNNING_MUTEX_NAME|TORQUENIX-setup-running|wide"
+  "INSTALL_STATE_FILE_NAME|current-build.txt|wide"
+  "LAUNCHER_FOLDER_NAME|${TORQUENIX_LAUNCHER_FOLDER_NAME}|wide"
 )
 
 # torquenix_write_shared_names(<folder>): writes into <folder>

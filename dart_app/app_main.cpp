@@ -169,6 +169,7 @@ void TakeForwardedStart(const ForwardedStartSeen& start) {
 }  // namespace
 
 extern "C" __declspec(dllexport) void FlutterStandinAppMain(const FlutterStandinEngineServices* services) {
+  CrashAtStartIfAsked();
   if (const std::optional<std::string> ids = EnvironmentVariable(L"STANDIN_CONSUME_MESSAGES")) {
     for (const uint32_t id : MessageIds(*ids)) services->consume_window_message(services->context, id, 0);
   }

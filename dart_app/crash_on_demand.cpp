@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "environment.h"
 
@@ -54,7 +55,31 @@ LRESULT CALLBACK CrashWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
   return 0;
 }
 
+// The four-part fixed file version of the running program's version block ("19.1.1.410"); empty when
+// it has none.
+std::string RunningBuild() {
+  std::wstring program(32768, L'\0');
+  program.resize(GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+  if (size == 0) return {};
+  std::vector<BYTE> block(size);
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixed_size = 0;
+  if (!GetFileVersionInfoW(program.c_str(), 0, size, block.data()) ||
+      !VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixed_size) || fixed_size < sizeof(*fixed)) {
+    return {};
+  }
+  return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+         std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
+}
+
 }  // namespace
+
+void CrashAtStartIfAsked() {
+  const std::optional<std::string> build = EnvironmentVariable(L"STANDIN_CRASH_AT_START");
+  if (build && !build->empty() && *build == RunningBuild()) WriteThroughNull();
+}
 
 void CrashLaterIfAsked() {
   const std::optional<Crash> crash = AskedCrash();

@@ -11,4 +11,9 @@
 // none, does nothing.
 void CrashLaterIfAsked();
 
+// A build that cannot start, for the tests of the launcher's probation: when STANDIN_CRASH_AT_START
+// equals the running program's four-part build (its version block's fixed file version, such as
+// 19.1.1.410), the same write through a null pointer, at once, before the engine draws a first frame.
+void CrashAtStartIfAsked();
+
 #endif  // DART_APP_CRASH_ON_DEMAND_H_

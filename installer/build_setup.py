@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Builds the Windows setup program from the bundle folder.
 
-Copies the bundle into a staging folder, signs every PE file there, writes the list of files to install
-(taken from the bundle as it is now, so that a file added to the bundle is never forgotten) and runs
-makensis on setup.nsi, which signs the uninstaller and the setup through sign.sh. The bundle itself is
-left as the build made it.
+Copies the bundle into a staging folder, signs every PE file there (and the setup's helper), writes the
+list of the build's files with the size and SHA-256 of each as signed (taken from the bundle as it is
+now, so that a file added to the bundle is never forgotten; the setup checks what it wrote against it)
+and runs makensis on setup.nsi, which signs the uninstaller and the setup through sign.sh. The bundle
+itself is left as the build made it.
 
 The product's name, version and company come from the version block of the bundle's program file,
 which the program's resources define; the names that the program and the setup share (--names) from
@@ -31,8 +32,13 @@ sys.path.insert(0, str(HERE.parent / "release"))
 from pe_file import is_pe  # noqa: E402
 
 PROGRAM = "TORQUENIX.exe"
-# The list of installed files, kept in the install folder for upgrades and the uninstaller.
+# The installed file list of copies from before build folders, which the setup and the uninstaller
+# still read to take such a copy's files away.
 FILE_LIST = "installed-files.txt"
+# The build's files with their sizes and SHA-256, which the setup's helper checks the written build
+# against; in the setup only, not installed.
+BUILD_LIST = "build-files.txt"
+HELPER = "setup_helper.exe"
 
 
 def version_block(program):
@@ -64,31 +70,38 @@ def windows_path(relative):
     return str(relative).replace("/", "\\")
 
 
-def write_file_list(path, files):
-    """The installed file list: files first, then their folders, deepest first, each ending in a
-    backslash. One path a line, UTF-16LE without a byte-order mark, as the setup reads it."""
-    folders = set()
+def write_build_list(path, staging, files):
+    """The build's files as the setup installs them (signed): "SHA256 SIZE PATH" a line, the path
+    relative to the build's folder with backslashes, UTF-8."""
+    lines = []
     for f in files:
-        folders.update(f.parents)
-    folders.discard(pathlib.Path("."))
-    lines = [windows_path(f) for f in files]
-    lines += [windows_path(d) + "\\" for d in sorted(folders, key=lambda d: (-len(d.parts), str(d)))]
-    path.write_bytes("\r\n".join(lines + [""]).encode("utf-16-le"))
+        data = (staging / f).read_bytes()
+        lines.append("%s %d %s" % (hashlib.sha256(data).hexdigest(), len(data), windows_path(f)))
+    path.write_text("\n".join(lines) + "\n", encoding="utf-8")
 
 
-def write_install_commands(path, staging, files):
-    """NSIS commands that install |files| from |staging| into $INSTDIR."""
+def write_install_commands(path, staging, files, target_folder):
+    """NSIS commands that write |files| from |staging| into |target_folder| (an NSIS path)."""
     commands = []
     current = None
     for f in files:
         folder = f.parent
         if folder != current:
-            target = "$INSTDIR" if folder == pathlib.Path(".") else "$INSTDIR\\" + nsis_text(windows_path(folder))
+            target = target_folder if folder == pathlib.Path(".") else target_folder + "\\" + nsis_text(windows_path(folder))
             commands.append('SetOutPath "%s"' % target)
             current = folder
         commands.append('File "%s"' % nsis_text(str(staging / f)))
     commands.append('SetOutPath "$INSTDIR"')
     path.write_text("\n".join(commands) + "\n", encoding="utf-8")
+
+
+def nsis_define(path, name):
+    """The value of |name| in an NSIS header of "!define NAME "value"" lines."""
+    for line in path.read_text(encoding="utf-8").splitlines():
+        parts = line.split(" ", 2)
+        if len(parts) == 3 and parts[0] == "!define" and parts[1] == name:
+            return parts[2].strip('"')
+    sys.exit("%s defines no %s" % (path, name))
 
 
 def signing_environment(signing_folder):
@@ -104,9 +117,10 @@ def signing_environment(signing_folder):
     return env
 
 
-def inputs_digest(bundle, files, env, names, extra):
+def inputs_digest(bundle, files, env, names, extra, helper):
     """A digest of everything the setup is made from, to skip rebuilding an unchanged one."""
     digest = hashlib.sha256()
+    digest.update(helper.read_bytes())
     for f in files:
         digest.update(str(f).encode() + b"\0" + (bundle / f).read_bytes())
     for source in sorted(HERE.glob("*")):
@@ -126,6 +140,7 @@ def main():
     parser.add_argument("--package", required=True, type=pathlib.Path, help="output folder")
     parser.add_argument("--signing", required=True, type=pathlib.Path, help="folder of the throwaway certificate")
     parser.add_argument("--names", required=True, type=pathlib.Path, help="the build's shared_names.nsh")
+    parser.add_argument("--helper", required=True, type=pathlib.Path, help="setup_helper.exe")
     args = parser.parse_args()
     bundle = args.bundle.resolve()
     package = args.package.resolve()
@@ -139,10 +154,12 @@ def main():
     env = signing_environment(args.signing.resolve())
     env["TORQUENIX_SIGNING_NAME"] = product
     files = bundle_files(bundle)
-    if FILE_LIST in {str(f) for f in files}:
-        sys.exit("the bundle holds a file named like the installed file list: %s" % FILE_LIST)
     names = args.names.resolve()
-    digest = inputs_digest(bundle, files, env, names, setup_name)
+    launcher = pathlib.Path(nsis_define(names, "LAUNCHER_FOLDER_NAME")) / PROGRAM
+    if launcher not in files:
+        sys.exit("the bundle holds no launcher: %s" % launcher)
+    build_folder = nsis_define(names, "BUILD_FOLDER_PREFIX") + version
+    digest = inputs_digest(bundle, files, env, names, setup_name, args.helper)
     stamp = package / "setup.inputs"
     if setup.exists() and stamp.exists() and stamp.read_text() == digest:
         return
@@ -161,9 +178,13 @@ def main():
             signed += 1
 
     generated = package / "nsis"
-    generated.mkdir(exist_ok=True)
-    write_file_list(generated / FILE_LIST, files)
-    write_install_commands(generated / "install_files.nsh", staging, files)
+    shutil.rmtree(generated, ignore_errors=True)
+    generated.mkdir()
+    shutil.copy(args.helper, generated / HELPER)
+    subprocess.run([str(HERE / "sign.sh"), str(generated / HELPER)], env=env, check=True)
+    write_build_list(generated / BUILD_LIST, staging, files)
+    # Written into the stage folder, which becomes the build's folder once checked.
+    write_install_commands(generated / "install_files.nsh", staging, files, "$INSTDIR\\" + nsis_text(nsis_define(names, "STAGE_FOLDER_PREFIX") + version))
     # The setup's and the uninstaller's icon: the program's own.
     with open(generated / "program.ico", "wb") as icon:
         subprocess.run(["wrestool", "--extract", "--type=14", str(bundle / PROGRAM)], stdout=icon, check=True)
@@ -174,6 +195,9 @@ def main():
         "LEGAL_COPYRIGHT": strings.get("LegalCopyright", ""),
         "PROGRAM_FILE": PROGRAM,
         "FILE_LIST": FILE_LIST,
+        "BUILD_LIST": BUILD_LIST,
+        "HELPER": HELPER,
+        "BUILD_FOLDER": build_folder,
         "GENERATED": str(generated),
         "SIGN": str(HERE / "sign.sh"),
         "OUTPUT": str(setup),

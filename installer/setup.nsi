@@ -1,7 +1,12 @@
 ; The TORQUENIX setup program: a per-user install (no elevation) into %LOCALAPPDATA%\Programs\TORQUENIX,
 ; with Start menu and desktop shortcuts, an uninstall entry, upgrades in place and an uninstaller.
-; build_setup.py writes the product header (name, version, company, paths) and the file list from the
-; bundle, and runs makensis on this script. The names the program shares with it (its single-instance
+; Each build lies whole in a folder of its own (BUILD_FOLDER_PREFIX and its four-part build), the
+; launcher at the folder's top starts the one the state file (INSTALL_STATE_FILE_NAME) names: the setup
+; writes the new build beside the one that runs, has its helper check every file against the setup's
+; own list (sizes and SHA-256) and make it current in one step, and never writes over, deletes or
+; renames a file of a build that may run. build_setup.py writes the product header (name, version,
+; company, paths), the build's list and the commands that write its files, and runs makensis on this
+; script. The names the program shares with it (its single-instance
 ; mutex SINGLE_INSTANCE_MUTEX_NAME, the plugin's scratch file CERTIFICATE_SCRATCH_FILE_NAME) come from the
 ; build's shared_names.nsh.
 
@@ -14,6 +19,9 @@ Target amd64-unicode
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 ManifestDPIAware true
+; A file that cannot be written ends the setup with an error, silently too: never a build with a file
+; missing or left from another build.
+AllowSkipFiles off
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT_NAME}"
 !define UNINSTALLER "desinstalar.exe"
@@ -26,8 +34,15 @@ ManifestDPIAware true
 !define CLASSES_KEY "Software\Classes"
 !define SHCNE_ASSOCCHANGED 0x08000000
 !define SHCNF_IDLIST 0
-; Exit code of a setup or uninstaller that did nothing because the program runs.
+; Exit codes (README, "Setup program for Windows"): 0 installed, and what starts now is this build;
+; 2 nothing changed because the program runs; 3 the build could not be written whole (a file refused,
+; the disk full, a file not as listed), nothing changed; 4 it could not be made current, nothing
+; changed. The setup's helper answers with the same codes.
 !define EXIT_PROGRAM_RUNNING 2
+!define EXIT_NOT_WRITTEN 3
+!define EXIT_NOT_SWITCHED 4
+; The helper's answer when the build's folder is already there, whole.
+!define HELPER_ALREADY_WHOLE 10
 !define ERROR_ACCESS_DENIED 5
 
 Name "${PRODUCT_NAME}"
@@ -55,7 +70,7 @@ VIFileVersion "${PRODUCT_VERSION}"
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
 ; The third-party notices that ship with the program, offered unticked: opened in the user's text viewer.
-!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\${THIRD_PARTY_NOTICES_FILE_NAME}"
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\${BUILD_FOLDER}\${THIRD_PARTY_NOTICES_FILE_NAME}"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Ver os avisos de terceiros (licenças)"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 
@@ -101,8 +116,10 @@ VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "ProductVersion" "${PRODUCT_VERSION}"
     Pop $0
   FunctionEnd
 
-  ; Removes what the installed file list names: the files, then their folders when empty. Without a
-  ; list (no installed copy) there is nothing to do.
+  ; Removes what the installed file list of a copy from before build folders names: the files, then
+  ; their folders when empty. Without a list there is nothing to do. The setup's helper does this for
+  ; the setup.
+  !if "${UN}" == "un."
   Function ${UN}RemoveListedFiles
     Push $0
     Push $1
@@ -133,8 +150,10 @@ VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "ProductVersion" "${PRODUCT_VERSION}"
     Pop $1
     Pop $0
   FunctionEnd
+  !endif
 
   ; $1 without its line end.
+  !if "${UN}" == "un."
   Function ${UN}TrimLineEnd
     Push $2
     ${Do}
@@ -148,35 +167,22 @@ VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "ProductVersion" "${PRODUCT_VERSION}"
     ${Loop}
     Pop $2
   FunctionEnd
+  !endif
 !macroend
 !insertmacro SHARED_FUNCTIONS ""
 !insertmacro SHARED_FUNCTIONS "un."
 
-; The size in KB (rounded up) of what the setup put in the folder: the listed files, the list and the
-; uninstaller. Files the user added do not count.
+; The size in KB (rounded up) of what the current build takes: its folder, the launcher, the state
+; file and the uninstaller. A previous build kept on probation and files the user added do not count.
 Var SizeBytes
 Function InstalledSizeKB
   Push $0
   Push $1
   Push $2
-  StrCpy $SizeBytes 0
-  FileOpen $0 "$INSTDIR\${FILE_LIST}" r
-  ${Do}
-    ClearErrors
-    FileReadUTF16LE $0 $1
-    ${If} ${Errors}
-      ${Break}
-    ${EndIf}
-    Call TrimLineEnd
-    StrCpy $2 $1 1 -1
-    ${If} $1 != ""
-    ${AndIf} $2 != "\"
-      Push "$INSTDIR\$1"
-      Call AddFileSize
-    ${EndIf}
-  ${Loop}
-  FileClose $0
-  Push "$INSTDIR\${FILE_LIST}"
+  ${GetSize} "$INSTDIR\${BUILD_FOLDER}" "/S=0B" $SizeBytes $1 $2
+  Push "$INSTDIR\${PROGRAM_FILE}"
+  Call AddFileSize
+  Push "$INSTDIR\${INSTALL_STATE_FILE_NAME}"
   Call AddFileSize
   Push "$INSTDIR\${UNINSTALLER}"
   Call AddFileSize
@@ -201,6 +207,32 @@ Function AddFileSize
   Pop $1
   Pop $0
 FunctionEnd
+
+; Test-only: TORQUENIX_SETUP_TEST_STOP_AFTER=<step> ends the setup right after that step, as a power
+; cut there would (the tests run every step so). A copy left so starts as a kill there leaves it.
+!macro TEST_STOP_AFTER STEP
+  ReadEnvStr $R9 TORQUENIX_SETUP_TEST_STOP_AFTER
+  ${If} $R9 == "${STEP}"
+    SetErrorLevel 99
+    Quit
+  ${EndIf}
+!macroend
+
+; Runs the setup's helper with ARGUMENTS; its exit code in $0.
+!macro HELPER ARGUMENTS
+  ExecWait '"$PLUGINSDIR\${HELPER}" ${ARGUMENTS}' $0
+  ${If} ${Errors}
+    StrCpy $0 ${EXIT_NOT_WRITTEN}
+  ${EndIf}
+!macroend
+
+; Ends the setup with exit code $0 when it is not 0: nothing that starts has changed.
+!macro QUIT_UNLESS_DONE
+  ${If} $0 <> 0
+    SetErrorLevel $0
+    Quit
+  ${EndIf}
+!macroend
 
 ; The program's updater starts the setup as "/S /UPDATE" (and "/RESTART" when the program is to start
 ; again) just before the program exits: the setup waits for the running copy to go instead of refusing.
@@ -282,18 +314,48 @@ Section "${PRODUCT_NAME}" SectionProgram
   SectionIn RO
   ; Again: the program may have been started while the pages were shown.
   Call WaitUntilProgramClosed
+  ; Until the build is current, a failure leaves the copy as it was and says so.
+  SetErrorLevel ${EXIT_NOT_WRITTEN}
+  ; Held until this process ends, however it ends: a launcher started meanwhile takes nothing away.
+  System::Call 'kernel32::CreateMutexW(p 0, i 1, w "${SETUP_RUNNING_MUTEX_NAME}") p .r0'
 
-  ; An upgrade: the previous version's files go first, so that none it shipped and this one does not
-  ; stays behind. Files the user put in the folder are not on the list.
-  Call RemoveListedFiles
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\${HELPER}" "${GENERATED}\${HELPER}"
+  File "/oname=$PLUGINSDIR\${BUILD_LIST}" "${GENERATED}\${BUILD_LIST}"
+  CreateDirectory "$INSTDIR"
 
-  SetOutPath "$INSTDIR"
-  !include "${GENERATED}/install_files.nsh"
-  File "/oname=${FILE_LIST}" "${GENERATED}/${FILE_LIST}"
-  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  ; What an earlier run left half done goes; a build folder already whole (the same update run again)
+  ; is kept.
+  ClearErrors
+  !insertmacro HELPER 'prepare "$INSTDIR" ${PRODUCT_VERSION} "$PLUGINSDIR\${BUILD_LIST}"'
+  !insertmacro TEST_STOP_AFTER "prepared"
+  ${If} $0 <> ${HELPER_ALREADY_WHOLE}
+    !insertmacro QUIT_UNLESS_DONE
+    ; The new build, written beside the one that runs, in a folder that nothing starts.
+    !include "${GENERATED}/install_files.nsh"
+    !insertmacro TEST_STOP_AFTER "staged"
+    ; Flushed, checked against the list and renamed to the build's folder, or taken away.
+    ClearErrors
+    !insertmacro HELPER 'commit "$INSTDIR" ${PRODUCT_VERSION} "$PLUGINSDIR\${BUILD_LIST}"'
+    !insertmacro QUIT_UNLESS_DONE
+  ${EndIf}
+  !insertmacro TEST_STOP_AFTER "committed"
+
+  ; The one step that makes it current: the state file replaced; then the launcher put in place (over
+  ; the program itself in a copy from before build folders).
+  ClearErrors
+  !insertmacro HELPER 'switch "$INSTDIR" ${PRODUCT_VERSION}'
+  !insertmacro QUIT_UNLESS_DONE
+  SetErrorLevel 0
+  !insertmacro TEST_STOP_AFTER "switched"
+
+  ; Written beside the old one and put in its place in one step.
+  WriteUninstaller "$INSTDIR\${UNINSTALLER}.new"
+  System::Call 'kernel32::MoveFileExW(w "$INSTDIR\${UNINSTALLER}.new", w "$INSTDIR\${UNINSTALLER}", i 9) i .r0'
 
   ; The working directory of a shortcut is the output path: the install folder, which the user can
-  ; write to (the plugin's scratch file goes there).
+  ; write to (the plugin's scratch file goes there). Every way in goes through the launcher, whose
+  ; path is the program's in every version.
   SetOutPath "$INSTDIR"
   CreateShortCut "$SMPROGRAMS\${SHORTCUT}" "$INSTDIR\${PROGRAM_FILE}" "" "$INSTDIR\${PROGRAM_FILE}" 0
 
@@ -318,6 +380,12 @@ Section "${PRODUCT_NAME}" SectionProgram
   WriteRegNone HKCU "${CLASSES_KEY}\.pfx\OpenWithProgids" "${CERTIFICATE_PROG_ID}"
   WriteRegNone HKCU "${CLASSES_KEY}\.p12\OpenWithProgids" "${CERTIFICATE_PROG_ID}"
   System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i ${SHCNF_IDLIST}, p 0, p 0)'
+  !insertmacro TEST_STOP_AFTER "registered"
+
+  ; What is no longer kept: builds neither current nor previous, half-done folders, the files of a
+  ; copy from before build folders. Whatever is in use stays whole for a later run.
+  !insertmacro HELPER 'tidy "$INSTDIR"'
+  SetErrorLevel 0
 SectionEnd
 
 Section "Atalho na área de trabalho" SectionDesktop
@@ -329,14 +397,57 @@ Function un.onInit
   Call un.WaitUntilProgramClosed
 FunctionEnd
 
+; Removes every folder of the install folder whose name begins with a name of the layout's: the builds,
+; a build being written, a folder being taken away.
+Function un.RemoveBuildFolders
+  Push $0
+  Push $1
+  Push $2
+  FindFirst $0 $1 "$INSTDIR\*"
+  ${DoWhile} $1 != ""
+    ${If} ${FileExists} "$INSTDIR\$1\*.*"
+    ${AndIf} $1 != "."
+    ${AndIf} $1 != ".."
+      StrLen $2 "${BUILD_FOLDER_PREFIX}"
+      StrCpy $2 $1 $2
+      ${If} $2 == "${BUILD_FOLDER_PREFIX}"
+        RMDir /r "$INSTDIR\$1"
+      ${EndIf}
+      StrLen $2 "${STAGE_FOLDER_PREFIX}"
+      StrCpy $2 $1 $2
+      ${If} $2 == "${STAGE_FOLDER_PREFIX}"
+        RMDir /r "$INSTDIR\$1"
+      ${EndIf}
+      StrLen $2 "${TRASH_FOLDER_PREFIX}"
+      StrCpy $2 $1 $2
+      ${If} $2 == "${TRASH_FOLDER_PREFIX}"
+        RMDir /r "$INSTDIR\$1"
+      ${EndIf}
+    ${EndIf}
+    FindNext $0 $1
+  ${Loop}
+  FindClose $0
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 Section "Uninstall"
   Call un.WaitUntilProgramClosed
 
   Delete "$SMPROGRAMS\${SHORTCUT}"
   Delete "$DESKTOP\${SHORTCUT}"
+  ; Every build, and what a setup left half done; then the launcher and the state file.
+  Call un.RemoveBuildFolders
+  Delete "$INSTDIR\${PROGRAM_FILE}"
+  Delete "$INSTDIR\${PROGRAM_FILE}.new"
+  Delete "$INSTDIR\${INSTALL_STATE_FILE_NAME}"
+  Delete "$INSTDIR\${INSTALL_STATE_FILE_NAME}.new"
+  ; A copy from before build folders whose update stopped half way still has its file list.
   Call un.RemoveListedFiles
   Delete "$INSTDIR\${CERTIFICATE_SCRATCH_FILE_NAME}"
   Delete "$INSTDIR\${FILE_LIST}"
+  Delete "$INSTDIR\${UNINSTALLER}.new"
   Delete "$INSTDIR\${UNINSTALLER}"
   ; Only when empty: files the user put there stay, and with them the folder.
   RMDir "$INSTDIR"

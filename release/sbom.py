@@ -2,8 +2,9 @@
 """Writes the setup program's bill of materials, <product>-<version>-setup.spdx.json (SPDX 2.3 JSON).
 
 It describes the setup and every file the setup installs, found where the setup takes them from,
-never from a list kept by hand: every file of the signed staging folder, the installed file list that
-build_setup.py writes, and the uninstaller that the setup writes (its signed copy, which sign.sh keeps).
+never from a list kept by hand: every file of the signed staging folder, in the build's folder where
+the setup installs it, the launcher that the setup puts at the install folder's top, and the uninstaller
+that the setup writes (its signed copy, which sign.sh keeps).
 Each with its SHA-256 and SHA-1 as shipped (signed); a signed file's comment gives the SHA-256 it has
 without its signature, which is the bundle's file that a rebuild makes. The third-party packages come
 from the components the notices were written from (third_party_notices.py --components): version,
@@ -73,14 +74,23 @@ def nsis_define(path, name):
 
 
 def installed_files(args):
-    """{installed path (/-separated): (file to describe, bundle file it was signed from or None)}."""
+    """{installed path (/-separated): (file to describe, bundle file it was signed from or None)}: the
+    build's files in its folder, the launcher at the install folder's top (the copy the build ships in
+    its launcher folder) and the uninstaller."""
     files = {}
+    product = args.nsis / "product.nsh"
+    build_folder = nsis_define(product, "BUILD_FOLDER")
+    program = nsis_define(product, "PROGRAM_FILE")
+    launcher = None
     for path in sorted(args.staging.rglob("*")):
         if path.is_file():
             relative = path.relative_to(args.staging).as_posix()
-            files[relative] = (path, args.bundle / relative)
-    list_name = nsis_define(args.nsis / "product.nsh", "FILE_LIST")
-    files[list_name] = (args.nsis / list_name, None)
+            files["%s/%s" % (build_folder, relative)] = (path, args.bundle / relative)
+            if path.name == program and path.parent != args.staging:
+                launcher = relative
+    if launcher is None:
+        sys.exit("the staging folder holds no launcher (%s in a folder of its own)" % program)
+    files[program] = (args.staging / launcher, args.bundle / launcher)
     uninstaller = nsis_define(args.setup_script, "UNINSTALLER")
     files[uninstaller] = (args.signed_uninstaller, None)
     for relative, (path, _) in files.items():
@@ -182,12 +192,19 @@ def main():
         files.append(entry)
         relationships.append({"spdxElementId": setup_id, "relationshipType": "CONTAINS",
                               "relatedSpdxElement": file_id})
+    # The components name the bundle's files, which lie in the build's folder; the launcher at the top
+    # is its folder's copy and contains what that contains.
+    build_folder = nsis_define(args.nsis / "product.nsh", "BUILD_FOLDER")
+    top_launcher = nsis_define(args.nsis / "product.nsh", "PROGRAM_FILE")
+    launcher_copy = entries[top_launcher][1].relative_to(args.bundle).as_posix()
     for record in components["components"]:
         for shipped in record["files"]:
-            if shipped not in file_ids:
-                sys.exit("%s is said to contain %s, but the setup does not install it" % (shipped, record["package"]))
-            relationships.append({"spdxElementId": file_ids[shipped], "relationshipType": "CONTAINS",
-                                  "relatedSpdxElement": package_ids[record["package"]]})
+            installed = ["%s/%s" % (build_folder, shipped)] + ([top_launcher] if shipped == launcher_copy else [])
+            for name in installed:
+                if name not in file_ids:
+                    sys.exit("%s is said to contain %s, but the setup does not install it" % (shipped, record["package"]))
+                relationships.append({"spdxElementId": file_ids[name], "relationshipType": "CONTAINS",
+                                      "relatedSpdxElement": package_ids[record["package"]]})
     for relative, (path, _) in entries.items():
         if is_pe(path):
             for dll in imported_dlls(path):

@@ -42,6 +42,9 @@ bool FlutterWindow::HandleCreated() {
   view_controller_->engine()->SetNextFrameCallback([this] {
     ShowAsPlaced();
     LogFirstFrame();
+    if (first_frame_listener_) {
+      first_frame_listener_();
+    }
     // After the first frame, so that the updater adds nothing to the start; its work runs on a
     // thread of its own.
     if (updater_ != nullptr) {

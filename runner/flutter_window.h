@@ -5,6 +5,7 @@
 #include <flutter/project_description.h>
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 
 #include "forwarded_start_channel.h"
@@ -25,6 +26,9 @@ class FlutterWindow : public Win32Window {
   // view and the engine with it), then the project, then the base.
   ~FlutterWindow() override;
 
+  // |listener| runs once, at the first frame, after the window is shown.
+  void SetFirstFrameListener(std::function<void()> listener) { first_frame_listener_ = std::move(listener); }
+
  protected:
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
   bool HandleCreated() override;
@@ -40,6 +44,7 @@ class FlutterWindow : public Win32Window {
   // Second starts for the application, kept from the window's creation on.
   ForwardedStartChannel forwarded_starts_;
   torquenix::update::Updater* updater_;
+  std::function<void()> first_frame_listener_;
   // The update channel while the engine runs; none without an updater.
   std::unique_ptr<torquenix::update::UpdateChannel> update_channel_;
   // Released with reset(), which empties the pointer before it destroys the controller: destroying the

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "application_files.h"
+#include "build_probation.h"
 #include "debug_console.h"
 #include "entrypoint_arguments.h"
 #include "flutter_window.h"
@@ -91,6 +92,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   flutter::ProjectDescription project(L"data");
   project.set_dart_entrypoint_arguments(CollectEntrypointArguments());
   LogStart(TORQUENIX_FILE_VERSION, project.dart_entrypoint_arguments().size());
+  LogRollbackIfAny(TORQUENIX_FILE_VERSION);
 
   // A second copy hands its start to the running copy and brings its window forward, if it has one
   // yet, and ends. A guard that could not be taken at all, with no copy to hand to, is a start that
@@ -112,6 +114,8 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   // The window, its engine, the view and the plugins; the window shows itself at the engine's first
   // frame.
   FlutterWindow window(project, &updater);
+  // A build installed by the setup leaves probation at its first frame (the launcher's account).
+  window.SetFirstFrameListener([] { NoteFirstFrame(TORQUENIX_FILE_VERSION); });
   if (!window.OpenHostWindow(WideFromNarrow(title), kWindowOrigin, kWindowSize, kMinimumWindowSize)) {
     ReportOpenFailure(window, project);
     return Exit(1);

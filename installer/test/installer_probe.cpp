@@ -5,6 +5,7 @@
 //     Start menu and desktop shortcuts as IShellLinkW reads them back, and PROGRAM's version block;
 //   installer_probe start-shortcut OUT.json LINK.lnk [REPORT] [--keep-running]
 //     opens the shortcut (or any file) as the shell does (ShellExecuteExW), waits for the program's window to show
+//     (the window of the program a launcher started, when the launcher ends first)
 //     and, with REPORT, for the stand-in application's report there; then ends the program unless it
 //     is to keep running;
 //   installer_probe keys OUT.json SUBKEY...
@@ -20,8 +21,11 @@
 //     asks the running program's window to close (WM_CLOSE, as the title bar's button does), reads the
 //     texts of the question it shows, answers it with BUTTON (6, IDYES) and, for Yes, waits for the
 //     process to end: its exit code and the milliseconds from the answer to its end;
-//   installer_probe answers OUT.json
-//     whether the running program's window answers a message within a second, and how fast.
+//   installer_probe answers OUT.json [TIMEOUT_MS]
+//     whether the running program's window answers a message within a second, and how fast;
+//   installer_probe hold OUT.json FILE RELEASE
+//     opens FILE for reading without write or delete sharing (as an antivirus scanning it does), writes
+//     OUT.json, and keeps it open until the file RELEASE exists.
 //
 // Exit code 0 when OUT.json was written, 1 otherwise.
 
@@ -30,6 +34,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <tlhelp32.h>
 #include <wrl/client.h>
 
 #include <cstdio>
@@ -243,12 +248,26 @@ int Keys(const std::wstring& out, const std::vector<std::wstring>& subkeys) {
 struct WindowSearch {
   const wchar_t* class_name;
   DWORD process_id;
+  bool or_its_child;
   HWND found;
 };
 
-// A visible top-level window of |class_name|, of |process_id| unless that is 0 (any process).
-HWND VisibleWindowOf(const wchar_t* class_name, DWORD process_id) {
-  WindowSearch search{class_name, process_id, nullptr};
+// The process that started |process_id|, 0 when unknown.
+DWORD ParentOf(DWORD process_id) {
+  const UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ProcessID == process_id) return entry.th32ParentProcessID;
+  }
+  return 0;
+}
+
+// A visible top-level window of |class_name|, of |process_id| unless that is 0 (any process), or with
+// |or_its_child| of a process that |process_id| started (the program a launcher started).
+HWND VisibleWindowOf(const wchar_t* class_name, DWORD process_id, bool or_its_child = false) {
+  WindowSearch search{class_name, process_id, or_its_child, nullptr};
   EnumWindows(
       [](HWND window, LPARAM parameter) -> BOOL {
         auto* search = reinterpret_cast<WindowSearch*>(parameter);
@@ -257,7 +276,8 @@ HWND VisibleWindowOf(const wchar_t* class_name, DWORD process_id) {
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
         if (wcscmp(class_name, search->class_name) == 0 && IsWindowVisible(window) &&
-            (search->process_id == 0 || owner == search->process_id)) {
+            (search->process_id == 0 || owner == search->process_id ||
+             (search->or_its_child && ParentOf(owner) == search->process_id))) {
           search->found = window;
           return FALSE;
         }
@@ -267,9 +287,9 @@ HWND VisibleWindowOf(const wchar_t* class_name, DWORD process_id) {
   return search.found;
 }
 
-// The program's window, of |process_id| when that is known.
+// The program's window, of |process_id| (or of the program it started) when that is known.
 HWND ProgramWindow(DWORD process_id) {
-  return VisibleWindowOf(kWindowClassName, process_id);
+  return VisibleWindowOf(kWindowClassName, process_id, true);
 }
 
 std::optional<std::string> FileText(const std::wstring& path) {
@@ -308,6 +328,7 @@ int StartShortcut(const std::wstring& link, const std::wstring& out, const std::
   const DWORD process_id = process ? GetProcessId(process.get()) : 0;
 
   HWND window = nullptr;
+  bool launched_by_ended_launcher = false;
   std::optional<std::string> report_text;
   for (DWORD waited = 0; started && waited < kStartTimeoutMs; waited += kPollMs) {
     if (!window) window = ProgramWindow(process_id);
@@ -316,7 +337,15 @@ int StartShortcut(const std::wstring& link, const std::wstring& out, const std::
       if (text && !text->empty()) report_text = text;
     }
     if (window && (!report || report_text)) break;
-    if (process && WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) break;
+    // A launcher ends once the program it started is under way; the program's window is then any
+    // process's (the launcher's pid is gone from the list of parents).
+    if (process && !launched_by_ended_launcher && WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) {
+      DWORD code = 1;
+      GetExitCodeProcess(process.get(), &code);
+      if (code != 0) break;
+      launched_by_ended_launcher = true;
+    }
+    if (launched_by_ended_launcher && !window) window = ProgramWindow(0);
     Sleep(kPollMs);
   }
   ordered_json result = {{"started", started}, {"processKnown", process != nullptr}, {"windowShown", window != nullptr}};
@@ -325,7 +354,7 @@ int StartShortcut(const std::wstring& link, const std::wstring& out, const std::
   }
   if (!keep_running) {
     DWORD owner = process_id;
-    if (owner == 0 && window) GetWindowThreadProcessId(window, &owner);
+    if (window) GetWindowThreadProcessId(window, &owner);
     EndProgram(owner);
   }
   return WriteJson(out, result) ? 0 : 1;
@@ -441,6 +470,18 @@ int Run(const std::wstring& out, const std::wstring& program, const std::wstring
   return WriteJson(out, result) ? 0 : 1;
 }
 
+int Hold(const std::wstring& out, const std::wstring& file, const std::wstring& release) {
+  const UniqueFileHandle held(
+      CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!WriteJson(out, ordered_json{{"held", held != nullptr}, {"error", held ? 0 : GetLastError()}})) return 1;
+  // Bounded like every program the tests start: the case releases it long before.
+  for (DWORD waited = 0; held && waited < kRunTimeoutMs * 4; waited += kPollMs) {
+    if (GetFileAttributesW(release.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+    Sleep(kPollMs);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -467,6 +508,8 @@ int wmain(int argc, wchar_t** argv) {
     code = Stop(arguments[1]);
   } else if (arguments.size() == 3 && arguments[0] == L"close") {
     code = Close(arguments[1], _wtoi(arguments[2].c_str()));
+  } else if (arguments.size() == 4 && arguments[0] == L"hold") {
+    code = Hold(arguments[1], arguments[2], arguments[3]);
   } else if ((arguments.size() == 2 || arguments.size() == 3) && arguments[0] == L"answers") {
     code = Answers(arguments[1], arguments.size() == 3 ? static_cast<UINT>(_wtoi(arguments[2].c_str())) : 1000);
   } else if (arguments.size() >= 3 && arguments[0] == L"run") {
@@ -479,7 +522,8 @@ int wmain(int argc, wchar_t** argv) {
                      L"       installer_probe stop OUT.json\n"
                      L"       installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]\n"
                      L"       installer_probe close OUT.json BUTTON\n"
-                     L"       installer_probe answers OUT.json [TIMEOUT_MS]\n");
+                     L"       installer_probe answers OUT.json [TIMEOUT_MS]\n"
+                     L"       installer_probe hold OUT.json FILE RELEASE\n");
   }
   return code;
 }

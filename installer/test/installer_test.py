@@ -28,10 +28,14 @@ import traceback
 from shared_names import CERTIFICATE_PROG_ID as CERTIFICATE_PROGID
 from shared_names import CERTIFICATE_SCRATCH_FILE_NAME as SCRATCH
 from shared_names import THIRD_PARTY_NOTICES_FILE_NAME as NOTICES
+from shared_names import BUILD_FOLDER_PREFIX, INSTALL_STATE_FILE_NAME, LAUNCHER_FOLDER_NAME, STAGE_FOLDER_PREFIX
 
 PROGRAM = "TORQUENIX.exe"
 PRODUCT = "TORQUENIX"
+# The installed file list of copies from before build folders.
 FILE_LIST = "installed-files.txt"
+# The build the setup under test installs.
+BUILD = "19.1.1.403"
 # "Open with" for certificate bundles: the extensions that list the setup's ProgID.
 CERTIFICATE_EXTENSIONS = (".pfx", ".p12")
 CLASSES = "Software\\Classes"
@@ -244,24 +248,62 @@ def uninstaller_of(values):
     return command[1:-1]
 
 
+def build_folder(folder, build=BUILD):
+    """The folder of |build| in the install folder |folder| (a path of either kind)."""
+    return folder / (BUILD_FOLDER_PREFIX + build) if isinstance(folder, pathlib.Path) else \
+        folder + "\\" + BUILD_FOLDER_PREFIX + build
+
+
+def check_same_as_bundle_file(wine, installed, source, relative):
+    """|installed| is the bundle's |source|, byte for byte once a PE file's signature is taken out (the
+    bundle's PE files are built so that signing adds nothing else: no padding, the checksum already
+    right), and a PE file carries one."""
+    data = installed.read_bytes()
+    if is_pe(source):
+        check(data != source.read_bytes(), "%s was installed unsigned" % relative)
+        unsigned = without_signature(installed, wine.folder)
+        check(unsigned is not None, "%s has no signature to take out" % relative)
+        check(unsigned == source.read_bytes(), "%s without its signature differs from the bundle's" % relative)
+    else:
+        check(data == source.read_bytes(), "%s differs from the bundle's" % relative)
+
+
 def check_files_are_the_bundles(wine, folder, extra_allowed=()):
-    """Every bundle file is in |folder|, byte for byte the same once a PE file's signature is taken out
-    (the bundle's PE files are built so that signing adds nothing else: no padding, the checksum
-    already right), and every PE file carries one."""
+    """Every bundle file is in |folder| as check_same_as_bundle_file says; returns the others."""
     installed = folder_files(folder)
     bundle = bundle_files(wine.args.bundle)
     missing = sorted(set(bundle) - set(installed))
     check(not missing, "bundle files not installed: %s" % missing)
     for relative, source in bundle.items():
-        data = installed[relative].read_bytes()
-        if is_pe(source):
-            check(data != source.read_bytes(), "%s was installed unsigned" % relative)
-            unsigned = without_signature(installed[relative], wine.folder)
-            check(unsigned is not None, "%s has no signature to take out" % relative)
-            check(unsigned == source.read_bytes(), "%s without its signature differs from the bundle's" % relative)
-        else:
-            check(data == source.read_bytes(), "%s differs from the bundle's" % relative)
+        check_same_as_bundle_file(wine, installed[relative], source, relative)
     return set(installed) - set(bundle) - set(extra_allowed)
+
+
+def current_build(folder):
+    """The build the state file of the install folder |folder| names current; None without one."""
+    path = folder / INSTALL_STATE_FILE_NAME
+    if not path.exists():
+        return None
+    lines = [line.split(" ", 1) for line in path.read_text().splitlines()]
+    return next((value for key, value in lines if key == "current"), None)
+
+
+def state_text(current, previous=None, failed_starts=0, passed=False, rolled_back=()):
+    """The state file's text as the layout writes it, spelled out here."""
+    lines = ["current " + current] + (["previous " + previous] if previous else [])
+    lines += ["failed-starts %d" % failed_starts, "passed " + ("yes" if passed else "no")]
+    lines += ["rolled-back " + build for build in rolled_back]
+    return "".join(line + "\n" for line in lines)
+
+
+def check_layout(wine, folder, build=BUILD, others=()):
+    """|folder| holds the launcher at its top (the bundle's copy, signed), the state file naming |build|
+    current, that build's folder with exactly the bundle's files, the uninstaller, and |others|."""
+    top = {p.name for p in folder.iterdir()}
+    expected = {PROGRAM, INSTALL_STATE_FILE_NAME, "desinstalar.exe", build_folder(pathlib.Path(""), build).name}
+    check_equal(top, expected | set(others), "the install folder's top")
+    check_same_as_bundle_file(wine, folder / PROGRAM, wine.args.bundle / LAUNCHER_FOLDER_NAME / PROGRAM, "the launcher")
+    check_equal(check_files_are_the_bundles(wine, build_folder(folder, build)), set(), "files in the build's folder besides the bundle's")
 
 
 def check_installation(wine, state, folder_windows):
@@ -271,12 +313,12 @@ def check_installation(wine, state, folder_windows):
     check(values is not None, "no uninstall key")
     uninstaller = uninstaller_of(values)
     check_equal(uninstaller.rsplit("\\", 1)[0], folder_windows, "the uninstaller's folder")
-    uninstaller_name = uninstaller.rsplit("\\", 1)[1]
-    others = check_files_are_the_bundles(wine, folder)
-    check_equal(others, {uninstaller_name, FILE_LIST}, "files installed besides the bundle's")
+    check_equal(uninstaller.rsplit("\\", 1)[1], "desinstalar.exe", "the uninstaller's name")
+    check_layout(wine, folder)
+    check_equal((folder / INSTALL_STATE_FILE_NAME).read_text(), state_text(BUILD), "the state file")
 
     program = folder_windows + "\\" + PROGRAM
-    block = wine.state(program)["versionBlock"]
+    block = wine.state(build_folder(folder_windows) + "\\" + PROGRAM)["versionBlock"]
     check(block is not None, "the installed program has no version block")
     size_kb = math.ceil(sum(p.stat().st_size for p in folder_files(folder).values()) / 1024)
     expected = {
@@ -367,24 +409,33 @@ def case_start_from_shortcut(wine):
 
 
 def case_upgrade(wine):
-    """A second run over an installed copy whose file list names a file the new version does not ship."""
+    """A second run over an installed copy whose build folder no longer holds just the build (a file
+    added, a folder added), beside another build's folder that is neither current nor previous and a
+    stage a killed run left: the build is written again whole, the others go, the user's file at the
+    top and the shortcuts stay."""
     install(wine)
     state = wine.state()
     folder_windows = default_folder(state)
     folder = wine.unix(folder_windows)
-    (folder / "obsoleto.dll").write_bytes(b"MZ from an older version")
-    (folder / "data" / "antigo").mkdir()
-    (folder / "data" / "antigo" / "velho.dat").write_bytes(b"older data")
-    listed = (folder / FILE_LIST).read_bytes().decode("utf-16-le")
-    listed += "obsoleto.dll\r\ndata\\antigo\\velho.dat\r\ndata\\antigo\\\r\n"
-    (folder / FILE_LIST).write_bytes(listed.encode("utf-16-le"))
+    build = build_folder(folder)
+    (build / "obsoleto.dll").write_bytes(b"MZ from an older version")
+    (build / "data" / "antigo").mkdir()
+    (build / "data" / "antigo" / "velho.dat").write_bytes(b"older data")
+    other = build_folder(folder, "19.1.1.400")
+    other.mkdir()
+    (other / PROGRAM).write_bytes(b"MZ an older build")
+    stage = folder / (STAGE_FOLDER_PREFIX + BUILD)
+    (stage / "data").mkdir(parents=True)
+    (stage / "data" / "app.so").write_bytes(b"MZ half writ")
     (folder / "minhas notas.txt").write_text("do usuário")
     shortcuts = state["shortcuts"]
 
     install(wine)
     state = wine.state()
-    check(not (folder / "obsoleto.dll").exists(), "the file the new version no longer ships is still there")
-    check(not (folder / "data" / "antigo").exists(), "the folder the new version no longer ships is still there")
+    check(not (build / "obsoleto.dll").exists(), "the file the build does not ship is still there")
+    check(not (build / "data" / "antigo").exists(), "the folder the build does not ship is still there")
+    check(not other.exists(), "the build folder neither current nor previous is still there")
+    check(not stage.exists(), "the stage a killed run left is still there")
     check((folder / "minhas notas.txt").exists(), "the user's file is gone")
     (folder / "minhas notas.txt").unlink()
     check_installation(wine, state, folder_windows)
@@ -559,8 +610,10 @@ def case_signatures(wine):
     folder = wine.unix(default_folder(state))
     signed = [p for p in folder_files(folder).values() if is_pe(p)] + [wine.args.setup]
     expected_pe = {name for name, path in bundle_files(wine.args.bundle).items() if is_pe(path)}
-    check(expected_pe <= {str(p.relative_to(folder)) for p in signed[:-1]}, "PE files of the bundle not installed")
-    check(len(signed) >= len(expected_pe) + 2, "no uninstaller among the installed PE files")
+    check(expected_pe <= {str(p.relative_to(build_folder(folder))) for p in signed[:-1] if build_folder(folder) in p.parents},
+          "PE files of the bundle not installed")
+    # The launcher at the top and the uninstaller besides the build's own.
+    check(len(signed) >= len(expected_pe) + 3, "no launcher or no uninstaller among the installed PE files")
     for path in signed:
         verified, sha256 = signature_check(path, wine.args.ca)
         check(verified, "%s does not verify" % path.name)
@@ -586,7 +639,7 @@ def case_notices_and_bill_of_materials(wine):
     install(wine)
     state = wine.state()
     folder = wine.unix(default_folder(state))
-    notices = folder / NOTICES
+    notices = build_folder(folder) / NOTICES
     check(notices.is_file(), "%s was not installed" % NOTICES)
     check(notices.read_bytes() == (wine.args.bundle / NOTICES).read_bytes(), "%s differs from the bundle's" % NOTICES)
     check("Apache License" in notices.read_text(encoding="utf-8"), "%s lacks OpenSSL's licence" % NOTICES)
@@ -596,7 +649,9 @@ def case_notices_and_bill_of_materials(wine):
     document = json.loads(bill.read_text(encoding="utf-8"))
     listed = {f["fileName"][2:]: {c["algorithm"]: c["checksumValue"] for c in f["checksums"]}["SHA256"]
               for f in document["files"]}
-    installed = {name.replace("\\", "/"): path for name, path in folder_files(folder).items()}
+    # The state file is the install's state, written there, not a file the setup ships.
+    installed = {name.replace("\\", "/"): path for name, path in folder_files(folder).items()
+                 if name != INSTALL_STATE_FILE_NAME}
     check_equal(sorted(listed), sorted(installed), "the files the bill lists and those installed")
     sums = sha256sum(list(installed.values()) + [wine.args.setup])
     for name, path in installed.items():

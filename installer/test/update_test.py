@@ -35,7 +35,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from cryptography.hazmat.primitives import serialization  # noqa: E402
 from cryptography.hazmat.primitives.asymmetric import ed25519  # noqa: E402
 
-from installer_test import Failure, Wine, check, check_equal, default_folder, figure, install  # noqa: E402
+from installer_test import Failure, Wine, build_folder, check, check_equal, current_build, default_folder, figure, install  # noqa: E402
 from shared_names import UPDATE_FEED_URL, UPDATE_PAYLOAD_TYPE, UPDATE_PLATFORM  # noqa: E402
 from update_server import Route, Server  # noqa: E402
 
@@ -236,8 +236,12 @@ class Session:
 # --- The cases ----------------------------------------------------------------------------------------
 
 def installed_version(session):
+    """The version block of the program that the launcher starts: the current build's."""
     folder = default_folder(session.state)
-    block = session.wine.state(folder + "\\" + PROGRAM)["versionBlock"]
+    current = current_build(session.wine.unix(folder))
+    if current is None:
+        return None
+    block = session.wine.state(build_folder(folder, current) + "\\" + PROGRAM)["versionBlock"]
     return block["fileVersion"] if block else None
 
 
@@ -647,7 +651,7 @@ def make_newer_setup(args):
     shutil.copytree(args.bundle, bundle)
     shutil.copy(args.newer_program, bundle / PROGRAM)
     subprocess.run([sys.executable, str(args.build_setup), "--bundle", str(bundle), "--package", str(args.newer_package),
-                    "--signing", str(args.signing), "--names", str(args.names)], check=True)
+                    "--signing", str(args.signing), "--names", str(args.names), "--helper", str(args.helper)], check=True)
 
 
 SKIPPED = 77
@@ -669,6 +673,7 @@ def main(cases=CASES):
     parser.add_argument("--build-setup", type=pathlib.Path)
     parser.add_argument("--signing", type=pathlib.Path)
     parser.add_argument("--names", type=pathlib.Path)
+    parser.add_argument("--helper", type=pathlib.Path, help="the setup's helper")
     parser.add_argument("--running-build")
     parser.add_argument("--newer-build")
     args = parser.parse_args()

@@ -121,7 +121,8 @@ def main():
             shipped = args.staging / name
             if not check(shipped.is_file(), "%s is not in the package's staging folder (make package)" % name):
                 continue
-            out = pathlib.Path(scratch) / (shipped.name + ".unsigned")
+            # By its path in the bundle: two shipped files share a name (the program and the launcher).
+            out = pathlib.Path(scratch) / (name.replace("/", "_") + ".unsigned")
             result = subprocess.run(["osslsigncode", "remove-signature", "-in", str(shipped), "-out", str(out)],
                                     capture_output=True, text=True)
             if check(result.returncode == 0, "osslsigncode remove-signature failed on %s: %s" % (shipped, result.stdout)):

@@ -215,18 +215,22 @@ def main():
                 check(token in known or token in exceptions or token in refs,
                       "%s: %s %r is not an SPDX licence identifier" % (package["name"], field, token))
 
-    # Files: the staged bundle, the installed file list and the uninstaller, as shipped.
+    # Files: the staged bundle in the build's folder, the launcher at the top (the bundle's copy) and the
+    # uninstaller, as shipped.
     staging = args.package / "staging"
-    staged = {p.relative_to(staging).as_posix(): p for p in sorted(staging.rglob("*")) if p.is_file()}
+    build_folder = "app-" + setup.name.split("-")[1]
+    staged = {"%s/%s" % (build_folder, p.relative_to(staging).as_posix()): p
+              for p in sorted(staging.rglob("*")) if p.is_file()}
+    bundle_of = {name: args.bundle / name[len(build_folder) + 1:] for name in staged}
+    staged["TORQUENIX.exe"] = staging / "launcher" / "TORQUENIX.exe"
+    bundle_of["TORQUENIX.exe"] = args.bundle / "launcher" / "TORQUENIX.exe"
     files = {f["fileName"][2:]: f for f in document["files"]}
     extra = set(files) - set(staged)
     check(set(staged) <= set(files), "staged files missing from the bill: %s" % sorted(set(staged) - set(files)))
-    check(len(extra) == 2 and "installed-files.txt" in extra, "files besides the staged ones: %s" % sorted(extra))
+    check(extra == {"desinstalar.exe"}, "files besides the staged ones: %s" % sorted(extra))
     on_disk = dict(staged)
-    on_disk["installed-files.txt"] = args.package / "nsis" / "installed-files.txt"
-    for name in extra - {"installed-files.txt"}:
-        on_disk[name] = args.package / "nsis" / "signed-uninstaller.exe"
-    sums = sha256sum(list(on_disk.values()) + [setup] + [args.bundle / n for n in staged])
+    on_disk["desinstalar.exe"] = args.package / "nsis" / "signed-uninstaller.exe"
+    sums = sha256sum(list(on_disk.values()) + [setup] + list(bundle_of.values()))
     sha1 = digest_sums("sha1sum", list(on_disk.values()))
     for name, entry in files.items():
         value = {c["algorithm"]: c["checksumValue"] for c in entry["checksums"]}
@@ -235,7 +239,7 @@ def main():
             check(value.get("SHA1") == sha1[str(on_disk[name])], "%s: SHA-1 %s differs from sha1sum's %s"
                   % (name, value.get("SHA1"), sha1[str(on_disk[name])]))
         if name in staged and staged[name].read_bytes()[:2] == b"MZ":
-            check(sums[str(args.bundle / name)] in entry.get("comment", ""),
+            check(sums[str(bundle_of[name])] in entry.get("comment", ""),
                   "%s: its comment does not give the unsigned bundle file's SHA-256" % name)
     setup_package = next(p for p in document["packages"] if p.get("packageFileName") == setup.name)
     check(setup_package["checksums"][0]["checksumValue"] == sums[str(setup)], "the setup's SHA-256 differs")
@@ -273,14 +277,16 @@ def main():
                   if r["relationshipType"] == "DEPENDS_ON" and by_id.get(r["spdxElementId"]) == name}
         check(listed == expected, "%s DEPENDS_ON %s, its imports say %s" % (name, sorted(listed), sorted(expected)))
     vexolt_deps = [r for r in document["relationships"] if r["relationshipType"] == "DEPENDS_ON"
-                   and by_id.get(r["spdxElementId"]) == "vexolt_plugin.dll"]
-    check(any(by_id[r["relatedSpdxElement"]] == "libcrypto-3-x64.dll" for r in vexolt_deps),
+                   and by_id.get(r["spdxElementId"]) == build_folder + "/vexolt_plugin.dll"]
+    check(any(by_id[r["relatedSpdxElement"]] == build_folder + "/libcrypto-3-x64.dll" for r in vexolt_deps),
           "vexolt_plugin.dll does not DEPENDS_ON libcrypto-3-x64.dll")
     contains = {(by_id.get(r["spdxElementId"]), r["relatedSpdxElement"]) for r in document["relationships"]
                 if r["relationshipType"] == "CONTAINS"}
     openssl = next((p["SPDXID"] for p in debian if p["name"] == "openssl"), None)
-    check(("libcrypto-3-x64.dll", openssl) in contains, "libcrypto-3-x64.dll does not CONTAIN the openssl package")
-    # CONTAINS: the setup its files; each file the packages the notices name for it.
+    check((build_folder + "/libcrypto-3-x64.dll", openssl) in contains,
+          "libcrypto-3-x64.dll does not CONTAIN the openssl package")
+    # CONTAINS: the setup its files; each file the packages the notices name for it (the notices name a
+    # file by its place in the bundle: the launcher at the top is the bundle's launcher/TORQUENIX.exe).
     package_names = {p["SPDXID"]: p["name"] for p in document["packages"]}
     setup_contains = {r["relatedSpdxElement"] for r in document["relationships"]
                       if r["relationshipType"] == "CONTAINS" and r["spdxElementId"] == setup_package["SPDXID"]}
@@ -289,8 +295,9 @@ def main():
     in_notices = notices_files(notices)
     check(len(in_notices) >= 8, "the notices name files for only %d packages" % len(in_notices))
     for name in files:
+        in_bundle = (bundle_of[name].relative_to(args.bundle).as_posix() if name in bundle_of else name)
         listed = {package_names.get(related) for shipped, related in contains if shipped == name}
-        expected = {package for package, shipped in in_notices.items() if name in shipped}
+        expected = {package for package, shipped in in_notices.items() if in_bundle in shipped}
         check(listed == expected, "%s CONTAINS %s, the notices name %s for it" % (name, sorted(listed), sorted(expected)))
 
     # From the commit, not the clock.

@@ -19,6 +19,11 @@ void LogEngineStarted() { LogEvent("engine started"); }
 
 void LogFirstFrame() { LogEvent("first frame shown"); }
 
+void LogBuildRolledBack(std::string_view rolled_back, int starts, std::string_view running) {
+  LogEvent("rolled back: build " + std::string(rolled_back) + " did not show its first frame in " +
+           std::to_string(starts) + " starts in a row; build " + std::string(running) + " runs again");
+}
+
 void LogForwardedStart(std::size_t argument_count) {
   LogEvent("forwarded start: " + std::to_string(argument_count) + " arguments");
 }

@@ -24,6 +24,10 @@ void LogEngineStarted();
 // The engine drew its first frame and the window is shown.
 void LogFirstFrame();
 
+// The launcher went back from |rolled_back|, which did not show its first frame in |starts| starts in
+// a row, to |running|, this build.
+void LogBuildRolledBack(std::string_view rolled_back, int starts, std::string_view running);
+
 // A second start of the program handed its |argument_count| arguments to this running copy.
 void LogForwardedStart(std::size_t argument_count);
 

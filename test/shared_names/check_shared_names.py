@@ -37,6 +37,12 @@ NAMES = {
     "INSTALL_AND_RESTART_METHOD": "installAndRestart",
     "UPDATE_STATE_CHANGED_METHOD": "stateChanged",
     "UPDATES_FOLDER_NAME": "updates",
+    "BUILD_FOLDER_PREFIX": "app-",
+    "STAGE_FOLDER_PREFIX": "stage-",
+    "TRASH_FOLDER_PREFIX": "trash-",
+    "SETUP_RUNNING_MUTEX_NAME": "TORQUENIX-setup-running",
+    "INSTALL_STATE_FILE_NAME": "current-build.txt",
+    "LAUNCHER_FOLDER_NAME": "launcher",
 }
 PRODUCT = {
     "PRODUCT_NAME": "TORQUENIX",
@@ -64,6 +70,12 @@ CPP_CONSTANTS = {
     "kInstallAndRestartMethod": ("char", "installAndRestart"),
     "kUpdateStateChangedMethod": ("char", "stateChanged"),
     "kUpdatesFolderName": ("wchar_t", "updates"),
+    "kBuildFolderPrefix": ("wchar_t", "app-"),
+    "kStageFolderPrefix": ("wchar_t", "stage-"),
+    "kTrashFolderPrefix": ("wchar_t", "trash-"),
+    "kSetupRunningMutexName": ("wchar_t", "TORQUENIX-setup-running"),
+    "kInstallStateFileName": ("wchar_t", "current-build.txt"),
+    "kLauncherFolderName": ("wchar_t", "launcher"),
 }
 # The resource compiler's header: plain #defines.
 VERSION_DEFINES = {

@@ -10,6 +10,8 @@ const char* OfferDecisionName(OfferDecision decision) {
       return "not newer";
     case OfferDecision::kGivenUp:
       return "given up";
+    case OfferDecision::kRolledBack:
+      return "rolled back on this computer";
   }
   return "unknown";
 }

@@ -16,6 +16,8 @@ enum class OfferDecision {
   kNotNewer,
   // kMaxInstallAttempts failed for this build.
   kGivenUp,
+  // The build was installed and did not start: the launcher went back from it (install_state.h).
+  kRolledBack,
 };
 
 // The log's words for |decision|.

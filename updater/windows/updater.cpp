@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <random>
 
@@ -15,6 +16,8 @@
 #include "core/offer.h"
 #include "core/schedule.h"
 #include "http_get.h"
+#include "install_layout.h"
+#include "install_state.h"
 #include "setup_download.h"
 #include "setup_launch.h"
 #include "support_events.h"
@@ -26,6 +29,8 @@ namespace torquenix::update {
 
 namespace {
 
+namespace install = torquenix::install;
+
 // The feed is small: it gets a fixed time.
 constexpr std::chrono::milliseconds kFeedDeadline{20000};
 
@@ -36,6 +41,15 @@ UpdateStatus StateOnly(UpdateState state) {
 }
 
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// Whether the launcher of the install folder that this program, of build |running|, runs from went
+// back from |build| once (a program run from anywhere else has no such account).
+bool RolledBackHere(const FileVersion& running, const std::string& build) {
+  const std::optional<std::filesystem::path> root = install::InstallRootOf(install::ThisProgram(), running.ToString());
+  if (!root) return false;
+  const std::optional<install::InstallState> state = install::ReadInstallState(*root);
+  return state && install::WasRolledBack(*state, build);
+}
 
 std::int64_t RandomSpread() {
   std::random_device device;
@@ -147,7 +161,10 @@ struct Updater::Shared {
     }
     store.SetLastCheck(now);
     const std::string build = manifest.build.ToString();
-    const OfferDecision decision = DecideOffer(manifest, settings.running, store.FailedAttempts(build));
+    OfferDecision decision = DecideOffer(manifest, settings.running, store.FailedAttempts(build));
+    if (decision == OfferDecision::kOffer && RolledBackHere(settings.running, build)) {
+      decision = OfferDecision::kRolledBack;
+    }
     LogUpdateFeedOffer(manifest.sequence, build, OfferDecisionName(decision));
     if (decision != OfferDecision::kOffer) {
       if (settings.updates_folder) {

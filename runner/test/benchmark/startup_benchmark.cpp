@@ -8,8 +8,13 @@
 // time it reports. The two programs are measured in repetitions interleaved at random, so that a busy
 // spell on the machine does not fall on one side only.
 //
+// With a LAUNCHER_EXE (the launcher at the top of an install folder whose current build's program is
+// TORQUENIX_EXE) and a MINIMAL_LAUNCHER_EXE (a program that only starts another and ends, the floor any
+// launcher has), it also times the start through the launcher, as the shortcuts start it, and through
+// the minimal launcher, interleaved with the others, with the ratios of their medians.
+//
 // Usage, inside scripts/wine-session.sh (which provides the Wine prefix and a display):
-//   startup_benchmark [benchmark flags] STOPWATCH_EXE TORQUENIX_EXE MINIMAL_WINDOW_EXE
+//   startup_benchmark [benchmark flags] STOPWATCH_EXE TORQUENIX_EXE MINIMAL_WINDOW_EXE [LAUNCHER_EXE MINIMAL_LAUNCHER_EXE]
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -130,15 +135,26 @@ void StartUp(benchmark::State& state, Stopwatch* stopwatch, const std::string* c
 
 int main(int argc, char** argv) {
   const std::vector<char*> arguments = InitializeInterleavedBenchmarks(argc, argv);
-  if (arguments.size() != 4) {
-    std::fprintf(stderr, "usage: %s [benchmark flags] STOPWATCH_EXE TORQUENIX_EXE MINIMAL_WINDOW_EXE\n", argv[0]);
+  if (arguments.size() != 4 && arguments.size() != 6) {
+    std::fprintf(stderr,
+                 "usage: %s [benchmark flags] STOPWATCH_EXE TORQUENIX_EXE MINIMAL_WINDOW_EXE [LAUNCHER_EXE "
+                 "MINIMAL_LAUNCHER_EXE]\n",
+                 argv[0]);
     return 2;
   }
   Stopwatch stopwatch(arguments[1]);
   const std::string torquenix = WindowsCommandLine(arguments[2]);
   const std::string minimal_window = WindowsCommandLine(arguments[3]);
-  for (const auto& [name, command_line] : {std::pair{"start_up/TORQUENIX", &torquenix},
-                                           std::pair{"start_up/minimal_window", &minimal_window}}) {
+  std::vector<std::pair<const char*, const std::string*>> starts = {{"start_up/TORQUENIX", &torquenix},
+                                                                     {"start_up/minimal_window", &minimal_window}};
+  const bool launchers = arguments.size() == 6;
+  const std::string launcher = launchers ? WindowsCommandLine(arguments[4]) : "";
+  const std::string minimal_launcher = launchers ? WindowsCommandLine(arguments[5]) + " " + torquenix : "";
+  if (launchers) {
+    starts.push_back({"start_up/launcher", &launcher});
+    starts.push_back({"start_up/minimal_launcher", &minimal_launcher});
+  }
+  for (const auto& [name, command_line] : starts) {
     benchmark::RegisterBenchmark(name, StartUp, &stopwatch, command_line)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
@@ -150,6 +166,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (const std::optional<double> ratio = reporter.Ratio("start_up/TORQUENIX", "start_up/minimal_window")) {
     std::printf("start_up/TORQUENIX / start_up/minimal_window (median start-up time) = %.3f\n", *ratio);
+  }
+  if (const std::optional<double> ratio = reporter.Ratio("start_up/launcher", "start_up/TORQUENIX")) {
+    std::printf("start_up/launcher / start_up/TORQUENIX (median start-up time) = %.3f\n", *ratio);
+  }
+  if (const std::optional<double> ratio = reporter.Ratio("start_up/launcher", "start_up/minimal_launcher")) {
+    std::printf("start_up/launcher / start_up/minimal_launcher (median start-up time) = %.3f\n", *ratio);
   }
   benchmark::Shutdown();
   return 0;
