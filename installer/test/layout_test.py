@@ -33,7 +33,7 @@ from installer_test import (FILE_LIST, PROGRAM, Failure, build_folder, check, ch
                             current_build, default_folder, figure, folder_files, install, sha256sum, state_text)
 from shared_names import INSTALL_STATE_FILE_NAME, LAUNCHER_FOLDER_NAME, STAGE_FOLDER_PREFIX  # noqa: E402
 from shared_names import TRASH_FOLDER_PREFIX  # noqa: E402
-from update_test import Session, serve_newer_setup  # noqa: E402
+from update_test import SEQUENCE_BASE, Session, serve_newer_setup  # noqa: E402
 
 PRODUCT = "TORQUENIX"
 # The setup's test-only hooks.
@@ -345,8 +345,8 @@ def case_probation(args):
         # The feed offers the rolled-back build: refused; then a higher one: taken.
         serve_newer_setup(session, sequence=1)
         report, mark = session.start(folder_windows(session) + "\\" + PROGRAM)
-        session.wait_for_log(r"update feed accepted: sequence 1, build %s: rolled back on this computer"
-                             % re.escape(args.newer_build), mark, "the rolled-back build refused")
+        session.wait_for_log(r"update feed accepted: sequence %d, build %s: rolled back on this computer"
+                             % (SEQUENCE_BASE + 1, re.escape(args.newer_build)), mark, "the rolled-back build refused")
         session.wait_for_state(report, {"idle"}, "the idle state after the refusal")
         session.stop()
         check_equal(len(re.findall(r"rolled back: build", session.log()[mark:])), 0, "rollback lines at a later start")
@@ -354,8 +354,8 @@ def case_probation(args):
         setup_bytes = b"MZ the setup of a higher build"
         session.serve_setup(setup_bytes, higher, 2)
         report, mark = session.start(folder_windows(session) + "\\" + PROGRAM)
-        session.wait_for_log(r"update feed accepted: sequence 2, build %s: offered" % re.escape(higher), mark,
-                             "the higher build offered")
+        session.wait_for_log(r"update feed accepted: sequence %d, build %s: offered"
+                             % (SEQUENCE_BASE + 2, re.escape(higher)), mark, "the higher build offered")
         session.wait_for_state(report, {"ready"}, "the higher build downloaded")
         session.stop()
     finally:
