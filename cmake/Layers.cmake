@@ -4,13 +4,13 @@
 # anything, and what lies outside the tree (OpenSSL, GoogleTest) is not checked.
 #
 # The layers, lowest first, by the folder a target is defined in:
-#   0  the names the build writes (cmake/SharedNames.cmake), base/win
+#   0  the names the build writes (cmake/SharedNames.cmake), base/win; base/support_log: the support
+#      log, which the runner and the updater's Windows edges both write
 #   1  platform/flutter: the stand-in engine and client wrapper
 #   2  base/flutter; platform/plugins: the stand-ins of the outside plugins
 #   3  vexolt/windows: the certificate plugin; updater/: the updater (its portable core, the keys it
 #      trusts, its Windows edges), which uses the plugin's OpenSSL owners
-#   4  runner: TORQUENIX.exe, which binds the plugin libraries; updater/windows: the updater's Windows
-#      edges, which write their steps to the runner's support log
+#   4  runner: TORQUENIX.exe, which binds the plugin libraries and runs the updater
 #   5  what uses the product: vexolt/client, platform/dart_app (the stand-in application), tools/,
 #      installer/
 #   tests: any folder named test or fuzz, and what lies below one; and a target whose sources lie there
@@ -23,14 +23,12 @@ function(_torquenix_layer_of dir out)
     set(layer "")
   elseif(relative MATCHES "(^|/)(test|fuzz)(/|$)")
     set(layer "test")
-  elseif(relative STREQUAL "" OR relative MATCHES "^base/win(/|$)")
+  elseif(relative STREQUAL "" OR relative MATCHES "^base/(win|support_log)(/|$)")
     set(layer 0)
   elseif(relative MATCHES "^platform/flutter(/|$)")
     set(layer 1)
   elseif(relative MATCHES "^(base/flutter|platform/plugins)(/|$)")
     set(layer 2)
-  elseif(relative MATCHES "^updater/windows(/|$)")
-    set(layer 4)
   elseif(relative MATCHES "^(vexolt/windows|updater)(/|$)")
     set(layer 3)
   elseif(relative MATCHES "^runner(/|$)")
