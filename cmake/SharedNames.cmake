@@ -77,6 +77,10 @@ set(TORQUENIX_SHARED_NAMES
   # The folder under the user's %LOCALAPPDATA%\<product> where the updater keeps the one setup it
   # downloaded (or the part of one); the uninstaller removes it with the program.
   "UPDATES_FOLDER_NAME|updates|wide"
+  # The user's registry key under Software\<product> where the updater keeps what it remembers, and the
+  # value in it where a setup that the updater started records how it ended, for the next start.
+  "UPDATE_STORE_KEY_NAME|Update|wide"
+  "SETUP_OUTCOME_VALUE_NAME|SetupOutcome|wide"
 )
 
 # torquenix_write_shared_names(<folder>): writes into <folder>

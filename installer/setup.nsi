@@ -94,6 +94,9 @@ VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "ProductVersion" "${PRODUCT_VERSION}"
         ${IfNot} ${Silent}
           MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Feche o ${PRODUCT_NAME} para continuar." IDRETRY retry
         ${EndIf}
+        !if "${UN}" == ""
+          Call RecordProgramRunning
+        !endif
         SetErrorLevel ${EXIT_PROGRAM_RUNNING}
         Quit
       ${EndIf}
@@ -208,6 +211,7 @@ FunctionEnd
 !define UPDATE_WAIT_STEP_MS 250
 Var UpdateMode
 Var RestartMode
+!include "setup_outcome.nsh"
 
 Function ReadUpdateOptions
   Push $0
@@ -267,6 +271,7 @@ FunctionEnd
 
 ; An update asked to start the program again once it is installed.
 Function .onInstSuccess
+  !insertmacro RECORD_SETUP_OUTCOME "installed"
   ${If} $UpdateMode = 1
   ${AndIf} $RestartMode = 1
     Call StartProgram

@@ -157,14 +157,14 @@ class Session:
         raise Failure("the support log never showed %s; it ends:\n%s" % (what, self.log()[after:][-2000:]))
 
     # The program.
-    def start(self, program=None, check_now=True, install_now=False):
+    def start(self, program=None, check_now=True, install_now=False, env=None):
         """Starts the program (the bundle's unless told) and waits for its window and its report. Returns
-        the report's path and the log's length before the start."""
+        the report's path and the log's length before the start. |env|: more for the application."""
         self.starts += 1
         report = self.wine.folder / ("report-%d.json" % self.starts)
-        env = {"STANDIN_REPORT": self.wine.windows(report)}
+        env = dict({"STANDIN_REPORT": self.wine.windows(report)}, **(env or {}))
         if check_now:
-            env["STANDIN_UPDATE_CHECK"] = "now"
+            env.setdefault("STANDIN_UPDATE_CHECK", "now")
         if install_now:
             env["STANDIN_UPDATE_INSTALL"] = "now"
         mark = len(self.log())
@@ -214,6 +214,11 @@ class Session:
 
 
 # --- The cases ----------------------------------------------------------------------------------------
+
+def part_name(build, setup_bytes):
+    """The part file of a setup: its build and the first 16 hex digits of its SHA-256."""
+    return "%s-%s.part" % (build, hashlib.sha256(setup_bytes).hexdigest()[:16])
+
 
 def installed_version(session):
     folder = default_folder(session.state)
@@ -426,7 +431,7 @@ def case_hostile_downloads(session):
         session.wait_for_log(r"update download of %s: %s" % (re.escape(build), refusal), mark, "the refusal of %s" % name)
         session.wait_for_state(report, {"failed"}, "the failed state after %s" % name)
         session.stop()
-        check_equal(session.updates(), ["%s.part" % build] if part_kept else [], "files under updates\\ after %s" % name)
+        check_equal(session.updates(), [part_name(build, setup)] if part_kept else [], "files under updates\\ after %s" % name)
     check(not any(r["path"].startswith("/setup") and "example" in r["path"] for r in session.server.all_requests()),
           "the redirect target was asked")
 
@@ -437,7 +442,7 @@ def case_hostile_downloads(session):
         tls.route(SETUP, Route(setup))
         session.server.route(FEED, Route(session.feeds.envelope(Feeds.manifest(tls.url(SETUP), setup, build, 10))))
         session.server.route(SETUP, Route(setup))
-        (session.data / "updates" / ("%s.part" % build)).unlink(missing_ok=True)
+        (session.data / "updates" / part_name(build, setup)).unlink(missing_ok=True)
         report, mark = session.start()
         session.wait_for_log(r"update download of %s: cut off at 0 of %d bytes: network error" % (re.escape(build), len(setup)),
                              mark, "the refusal of an untrusted certificate")
@@ -476,8 +481,8 @@ def case_trickle(session):
                          "the deadline", timeout=60)
     session.wait_for_state(report, {"failed"}, "the failed state after the deadline")
     session.stop()
-    check_equal(session.updates(), ["%s.part" % build], "files under updates\\ after the deadline")
-    received = (session.data / "updates" / ("%s.part" % build)).stat().st_size
+    check_equal(session.updates(), [part_name(build, setup)], "files under updates\\ after the deadline")
+    received = (session.data / "updates" / part_name(build, setup)).stat().st_size
     check(0 < received < 40, "the part holds %d bytes after a 20-second deadline at a byte a second" % received)
 
 
@@ -491,7 +496,7 @@ def case_resumed(session):
     session.wait_for_log(r"update download of %s: cut off at 1048576 of %d bytes" % (re.escape(build), len(setup)), mark,
                          "the download cut off")
     session.stop()
-    check_equal((session.data / "updates" / ("%s.part" % build)).stat().st_size, 1024 * 1024, "the part's size")
+    check_equal((session.data / "updates" / part_name(build, setup)).stat().st_size, 1024 * 1024, "the part's size")
 
     report, mark = session.start()
     session.wait_for_log(r"update download of %s: resumed at 1048576 bytes" % re.escape(build), mark, "the resume")
@@ -516,7 +521,7 @@ def case_close_during_download(session):
     figure("exit after Yes during a download (ms)", closed["exitMs"])
     check(closed["exitMs"] < 2000, "the program took %d ms to exit during a download" % closed["exitMs"])
     check_equal(closed["box"]["texts"], [CLOSE_QUESTION], "the close question without an update ready")
-    part = session.data / "updates" / ("%s.part" % build)
+    part = session.data / "updates" / part_name(build, setup)
     check(part.exists() and 0 < part.stat().st_size < len(setup), "no partial download after the close")
     kept = part.stat().st_size
 
@@ -578,7 +583,9 @@ def make_newer_setup(args):
                     "--signing", str(args.signing), "--names", str(args.names)], check=True)
 
 
-def main():
+def main(cases=None):
+    """|cases|: the cases to list and run (this file's unless told)."""
+    cases = cases or CASES
     parser = argparse.ArgumentParser()
     parser.add_argument("command", choices=["list", "newer-setup", "case"])
     parser.add_argument("name", nargs="?")
@@ -598,7 +605,7 @@ def main():
     parser.add_argument("--newer-build")
     args = parser.parse_args()
     if args.command == "list":
-        print(";".join(CASES))
+        print(";".join(cases))
         return 0
     args.work = args.work.resolve()
     if args.command == "newer-setup":
@@ -612,7 +619,7 @@ def main():
     args.newer_setup = newer[0].resolve()
     session = Session(args, "update_" + args.name)
     try:
-        CASES[args.name](session)
+        cases[args.name](session)
     except Failure as failure:
         print("FAILED: %s" % failure)
         print("server requests: %r" % session.server.all_requests())

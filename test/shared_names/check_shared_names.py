@@ -37,6 +37,8 @@ NAMES = {
     "INSTALL_AND_RESTART_METHOD": "installAndRestart",
     "UPDATE_STATE_CHANGED_METHOD": "stateChanged",
     "UPDATES_FOLDER_NAME": "updates",
+    "UPDATE_STORE_KEY_NAME": "Update",
+    "SETUP_OUTCOME_VALUE_NAME": "SetupOutcome",
 }
 PRODUCT = {
     "PRODUCT_NAME": "TORQUENIX",
@@ -64,6 +66,8 @@ CPP_CONSTANTS = {
     "kInstallAndRestartMethod": ("char", "installAndRestart"),
     "kUpdateStateChangedMethod": ("char", "stateChanged"),
     "kUpdatesFolderName": ("wchar_t", "updates"),
+    "kUpdateStoreKeyName": ("wchar_t", "Update"),
+    "kSetupOutcomeValueName": ("wchar_t", "SetupOutcome"),
 }
 # The resource compiler's header: plain #defines.
 VERSION_DEFINES = {
