@@ -183,9 +183,9 @@ def case_consent_swap(session):
     check_equal(answered.get("exitCode"), 0, "the program's exit code after Yes")
     session.wine.wait_until_idle()
     log = session.log()[mark:]
+    check(not re.search(r"update setup of .* started with", log), "a setup was started:\n%s" % log[-2000:])
     check(re.search(r"update setup of %s not started: the ready update changed" % re.escape(build), log),
           "the log does not say why nothing was installed:\n%s" % log[-2000:])
-    check(not re.search(r"update setup of .* started with", log), "a setup was started:\n%s" % log[-2000:])
     check_equal(session.wine.probe("keys", STORE_KEY)[STORE_KEY].get("SetupStarted"), None,
                 "SetupStarted after the exit")
 
