@@ -5,6 +5,7 @@
 #
 # The layers, lowest first, by the folder a target is defined in:
 #   0  the names the build writes (cmake/SharedNames.cmake), base/win, base/openssl (the OpenSSL owners);
+#      base/support_log: the support log, which the runner and the updater's Windows edges both write;
 #      launcher/: the install layout that the setup, the launcher, the program and its updater share,
 #      and the launcher, which uses nothing else
 #   1  platform/flutter: the stand-in engine and client wrapper, and beside them (engine_owner/) the
@@ -12,8 +13,7 @@
 #   2  platform/plugins: the stand-ins of the outside plugins
 #   3  vexolt/windows: the certificate plugin; updater/: the updater (its portable core, the keys it
 #      trusts, its Windows edges)
-#   4  runner: TORQUENIX.exe, which binds the plugin libraries; updater/windows: the updater's Windows
-#      edges, which write their steps to the runner's support log
+#   4  runner: TORQUENIX.exe, which binds the plugin libraries and runs the updater
 #   5  what uses the product: vexolt/client, dart_app (the stand-in application), tools/, installer/
 #   tests: any folder named test or fuzz, and what lies below one; and a target whose sources lie there
 
@@ -25,14 +25,12 @@ function(_torquenix_layer_of dir out)
     set(layer "")
   elseif(relative MATCHES "(^|/)(test|fuzz)(/|$)")
     set(layer "test")
-  elseif(relative STREQUAL "" OR relative MATCHES "^(base/win|base/openssl|launcher)(/|$)")
+  elseif(relative STREQUAL "" OR relative MATCHES "^(base/win|base/openssl|base/support_log|launcher)(/|$)")
     set(layer 0)
   elseif(relative MATCHES "^platform/flutter(/|$)")
     set(layer 1)
   elseif(relative MATCHES "^platform/plugins(/|$)")
     set(layer 2)
-  elseif(relative MATCHES "^updater/windows(/|$)")
-    set(layer 4)
   elseif(relative MATCHES "^(vexolt/windows|updater)(/|$)")
     set(layer 3)
   elseif(relative MATCHES "^runner(/|$)")

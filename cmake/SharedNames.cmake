@@ -93,6 +93,10 @@ set(TORQUENIX_SHARED_NAMES
   "SETUP_RUNNING_MUTEX_NAME|TORQUENIX-setup-running|wide"
   "INSTALL_STATE_FILE_NAME|current-build.txt|wide"
   "LAUNCHER_FOLDER_NAME|${TORQUENIX_LAUNCHER_FOLDER_NAME}|wide"
+  # The user's registry key under Software\<product> where the updater keeps what it remembers, and the
+  # value in it where a setup that the updater started records how it ended, for the next start.
+  "UPDATE_STORE_KEY_NAME|Update|wide"
+  "SETUP_OUTCOME_VALUE_NAME|SetupOutcome|wide"
 )
 
 # torquenix_write_shared_names(<folder>): writes into <folder>

@@ -14,6 +14,7 @@
 //                                               "0x0005,0x001D";
 //   STANDIN_CRASH                               a failure after the page is shown (crash_on_demand.h);
 //   STANDIN_UPDATE_CHECK=now                    a check for updates ("checkNow") as it starts;
+//   STANDIN_UPDATE_CHECK=now,forwarded          that, and another at each forwarded start;
 //   STANDIN_UPDATE_INSTALL=now                  "installAndRestart" once an update is ready.
 // The update state it last got is on its page and in the report under "update" (left out until the
 // desktop program has answered).
@@ -82,6 +83,7 @@ struct ApplicationState {
   std::optional<std::string> report_path;
   // The desktop program's last update state map; none before it answered.
   std::optional<nlohmann::ordered_json> update;
+  bool check_updates_when_forwarded = false;
 };
 
 // Lives as long as the library: the engine calls back into it for forwarded starts.
@@ -156,6 +158,7 @@ std::string PathOf(const std::string& argument, const std::string& working_direc
 
 void TakeForwardedStart(const ForwardedStartSeen& start) {
   state.forwarded.push_back(start);
+  if (state.check_updates_when_forwarded) CheckForUpdatesNow();
   for (const std::string& argument : start.arguments) {
     if (EndsWithIgnoringCase(argument, ".pfx") || EndsWithIgnoringCase(argument, ".p12")) {
       state.certificate = RequestCertificateFile(*state.services, PathOf(argument, start.working_directory));
@@ -181,8 +184,10 @@ extern "C" __declspec(dllexport) void FlutterStandinAppMain(const FlutterStandin
   ShowPage();
   WriteApplicationReport();
   CrashLaterIfAsked();
+  const std::optional<std::string> update_check = EnvironmentVariable(L"STANDIN_UPDATE_CHECK");
+  state.check_updates_when_forwarded = update_check == "now,forwarded";
   WhenAllowedToListen([] { ListenForForwardedStarts(*state.services, TakeForwardedStart); });
-  WatchUpdates(*services, EnvironmentVariable(L"STANDIN_UPDATE_CHECK") == "now",
+  WatchUpdates(*services, update_check == "now" || state.check_updates_when_forwarded,
                EnvironmentVariable(L"STANDIN_UPDATE_INSTALL") == "now", [](const nlohmann::ordered_json& update) {
                  state.update = update;
                  ShowPage();

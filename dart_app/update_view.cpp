@@ -102,3 +102,7 @@ void WatchUpdates(const FlutterStandinEngineServices& services, bool check_now, 
     Call(kUpdateCheckNowMethod);
   }
 }
+
+void CheckForUpdatesNow() {
+  if (watch.services != nullptr) Call(kUpdateCheckNowMethod);
+}

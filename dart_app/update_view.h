@@ -14,4 +14,7 @@
 void WatchUpdates(const FlutterStandinEngineServices& services, bool check_now, bool install_when_ready,
                   std::function<void(const nlohmann::ordered_json&)> on_state);
 
+// Calls "checkNow", once WatchUpdates has begun.
+void CheckForUpdatesNow();
+
 #endif  // DART_APP_UPDATE_VIEW_H_

@@ -109,6 +109,9 @@ VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "ProductVersion" "${PRODUCT_VERSION}"
         ${IfNot} ${Silent}
           MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Feche o ${PRODUCT_NAME} para continuar." IDRETRY retry
         ${EndIf}
+        !if "${UN}" == ""
+          Call RecordProgramRunning
+        !endif
         SetErrorLevel ${EXIT_PROGRAM_RUNNING}
         Quit
       ${EndIf}
@@ -226,9 +229,11 @@ FunctionEnd
   ${EndIf}
 !macroend
 
-; Ends the setup with exit code $0 when it is not 0: nothing that starts has changed.
+; Ends the setup with exit code $0 when it is not 0: nothing that starts has changed. An update's setup
+; says so for the program's next start (setup_outcome.nsh).
 !macro QUIT_UNLESS_DONE
   ${If} $0 <> 0
+    !insertmacro RECORD_SETUP_OUTCOME "failed"
     SetErrorLevel $0
     Quit
   ${EndIf}
@@ -240,6 +245,7 @@ FunctionEnd
 !define UPDATE_WAIT_STEP_MS 250
 Var UpdateMode
 Var RestartMode
+!include "setup_outcome.nsh"
 
 Function ReadUpdateOptions
   Push $0
@@ -299,6 +305,7 @@ FunctionEnd
 
 ; An update asked to start the program again once it is installed.
 Function .onInstSuccess
+  !insertmacro RECORD_SETUP_OUTCOME "installed"
   ${If} $UpdateMode = 1
   ${AndIf} $RestartMode = 1
     Call StartProgram

@@ -87,12 +87,13 @@ LRESULT FlutterWindow::TakeCopyData(LPARAM lparam) {
 }
 
 std::optional<std::string> FlutterWindow::ReadyUpdateVersion() const {
-  return updater_ != nullptr ? updater_->ReadyVersion() : std::nullopt;
+  asked_update_ = updater_ != nullptr ? updater_->Ready() : std::nullopt;
+  return asked_update_ ? std::optional(asked_update_->version) : std::nullopt;
 }
 
 void FlutterWindow::HandleUpdateAccepted() {
-  if (updater_ != nullptr) {
-    updater_->InstallAtExit(false);
+  if (updater_ != nullptr && asked_update_) {
+    updater_->InstallAtExit(*asked_update_, false);
   }
 }
 

@@ -45,6 +45,9 @@ class FlutterWindow : public Win32Window {
   ForwardedStartChannel forwarded_starts_;
   torquenix::update::Updater* updater_;
   std::function<void()> first_frame_listener_;
+  // The update that the last close question named: a Yes agrees to that setup only. Set while the
+  // question is asked (ReadyUpdateVersion), on the window's thread.
+  mutable std::optional<torquenix::update::ReadyUpdate> asked_update_;
   // The update channel while the engine runs; none without an updater.
   std::unique_ptr<torquenix::update::UpdateChannel> update_channel_;
   // Released with reset(), which empties the pointer before it destroys the controller: destroying the

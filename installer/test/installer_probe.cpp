@@ -17,12 +17,19 @@
 //     exit code, null when it did not end in time (it is then terminated). With BUTTON (a dialog
 //     control id such as 2, IDCANCEL), it also waits for the program's first message box, reads its
 //     texts and answers it as a click on that button would.
-//   installer_probe close OUT.json BUTTON
+//   installer_probe close OUT.json BUTTON [GATE]
 //     asks the running program's window to close (WM_CLOSE, as the title bar's button does), reads the
 //     texts of the question it shows, answers it with BUTTON (6, IDYES) and, for Yes, waits for the
-//     process to end: its exit code and the milliseconds from the answer to its end;
+//     process to end: its exit code and the milliseconds from the answer to its end. With GATE (a
+//     file), it writes the question's texts there once the question shows, and answers only after the
+//     file is gone, as a user who answers later;
+//   installer_probe hold-mutex OUT.json GATE
+//     opens the program's single-instance mutex, writes GATE, and keeps the mutex from going (it
+//     stays, abandoned, after the program ends) until GATE is gone: as a start of the program that
+//     comes at the instant the running copy ends;
 //   installer_probe answers OUT.json [TIMEOUT_MS]
-//     whether the running program's window answers a message within a second, and how fast;
+//     whether the running program's window is there, and whether it answers a message within
+//     TIMEOUT_MS (a second unless told), and how fast;
 //   installer_probe hold OUT.json FILE RELEASE
 //     opens FILE for reading without write or delete sharing (as an antivirus scanning it does), writes
 //     OUT.json, and keeps it open until the file RELEASE exists.
@@ -396,7 +403,16 @@ ordered_json StaticTexts(HWND box) {
   return texts;
 }
 
-int Close(const std::wstring& out, int button) {
+// Waits until |gate| is gone, at most kRunTimeoutMs; false when it stays.
+bool WaitUntilGone(const std::wstring& gate) {
+  for (DWORD waited = 0; waited < kRunTimeoutMs; waited += kPollMs) {
+    if (GetFileAttributesW(gate.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(kPollMs);
+  }
+  return false;
+}
+
+int Close(const std::wstring& out, int button, const std::optional<std::wstring>& gate) {
   ordered_json result = {{"box", nullptr}, {"exitCode", nullptr}, {"exitMs", nullptr}};
   DWORD owner = 0;
   const HWND window = ProgramWindow(0);
@@ -408,6 +424,7 @@ int Close(const std::wstring& out, int button) {
   for (DWORD waited = 0; waited < kStartTimeoutMs; waited += kPollMs) {
     if (const HWND box = DialogBoxOf(owner)) {
       result["box"] = {{"title", Utf8(WindowText(box))}, {"texts", StaticTexts(box)}};
+      if (gate && (!WriteJson(*gate, result["box"]) || !WaitUntilGone(*gate))) break;
       const ULONGLONG answered = GetTickCount64();
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
       if (button == IDYES && WaitForSingleObject(process.get(), kRunTimeoutMs) == WAIT_OBJECT_0) {
@@ -420,6 +437,12 @@ int Close(const std::wstring& out, int button) {
     Sleep(kPollMs);
   }
   return WriteJson(out, result) ? 0 : 1;
+}
+
+int HoldMutex(const std::wstring& out, const std::wstring& gate) {
+  const UniqueKernelHandle mutex(OpenMutexA(SYNCHRONIZE, FALSE, kSingleInstanceMutexName));
+  const bool held = mutex && WriteJson(gate, ordered_json{{"held", true}}) && WaitUntilGone(gate);
+  return WriteJson(out, ordered_json{{"held", held}}) ? 0 : 1;
 }
 
 // Whether the program's window is there, and whether it answers a message within |timeout_ms|.
@@ -506,8 +529,11 @@ int wmain(int argc, wchar_t** argv) {
     code = Keys(arguments[1], std::vector<std::wstring>(arguments.begin() + 2, arguments.end()));
   } else if (arguments.size() == 2 && arguments[0] == L"stop") {
     code = Stop(arguments[1]);
-  } else if (arguments.size() == 3 && arguments[0] == L"close") {
-    code = Close(arguments[1], _wtoi(arguments[2].c_str()));
+  } else if ((arguments.size() == 3 || arguments.size() == 4) && arguments[0] == L"close") {
+    code = Close(arguments[1], _wtoi(arguments[2].c_str()),
+                 arguments.size() == 4 ? std::optional<std::wstring>(arguments[3]) : std::nullopt);
+  } else if (arguments.size() == 3 && arguments[0] == L"hold-mutex") {
+    code = HoldMutex(arguments[1], arguments[2]);
   } else if (arguments.size() == 4 && arguments[0] == L"hold") {
     code = Hold(arguments[1], arguments[2], arguments[3]);
   } else if ((arguments.size() == 2 || arguments.size() == 3) && arguments[0] == L"answers") {
@@ -521,7 +547,8 @@ int wmain(int argc, wchar_t** argv) {
                      L"       installer_probe keys OUT.json SUBKEY...\n"
                      L"       installer_probe stop OUT.json\n"
                      L"       installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]\n"
-                     L"       installer_probe close OUT.json BUTTON\n"
+                     L"       installer_probe close OUT.json BUTTON [GATE]\n"
+                     L"       installer_probe hold-mutex OUT.json GATE\n"
                      L"       installer_probe answers OUT.json [TIMEOUT_MS]\n"
                      L"       installer_probe hold OUT.json FILE RELEASE\n");
   }

@@ -21,7 +21,9 @@ class Route:
         # whole: the body, Range honoured; endless: more and more bytes, no length; cut: |cut_after| bytes of
         # the body under its full length, then the connection closes (once; later requests get it whole);
         # trickle: one byte every |interval| seconds; redirect: |status| with Location |location|; status:
-        # |status| and no body.
+        # |status| and no body; silent: the request is read and never answered; endless-headers: a status
+        # line, then a header line every |interval| seconds, never the end of the headers. The last two
+        # hold the connection only while the server runs.
         self.mode = mode
         # The Content-Length sent (the body's length unless told).
         self.announced = announced
@@ -66,6 +68,17 @@ class Server:
                     pass
 
             def answer(self, route):
+                if route is not None and route.mode == "silent":
+                    server.stopping.wait()
+                    return
+                if route is not None and route.mode == "endless-headers":
+                    self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+                    for index in range(10 ** 9):
+                        if server.stopping.wait(route.interval):
+                            return
+                        self.wfile.write(b"X-Filler-%d: %s\r\n" % (index, b"z" * 100))
+                        self.wfile.flush()
+                    return
                 if route is None:
                     self.send_response(404)
                     self.send_header("Content-Length", "0")

@@ -19,7 +19,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from installer_test import check, check_equal, default_folder, install  # noqa: E402
 from update_server import Route  # noqa: E402
 import update_test  # noqa: E402
-from update_test import PROGRAM, SETUP, installed_version, serve_newer_setup  # noqa: E402
+from update_test import PROGRAM, SETUP, installed_version, part_name, serve_newer_setup  # noqa: E402
 
 
 def downloaded_setup(session):
@@ -38,7 +38,7 @@ def case_range_answered_whole(session):
     session.wait_for_log(r"update download of %s: cut off at %d of %d bytes" % (re.escape(build), kept, len(setup)),
                          mark, "the download cut off")
     session.stop()
-    check_equal((session.data / "updates" / ("%s.part" % build)).stat().st_size, kept, "the part's size")
+    check_equal((session.data / "updates" / part_name(build, setup)).stat().st_size, kept, "the part's size")
 
     report, mark = session.start()
     session.wait_for_log(r"update download of %s: resumed at %d bytes" % (re.escape(build), kept), mark, "the resume")

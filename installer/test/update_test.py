@@ -167,14 +167,14 @@ class Session:
         raise Failure("the support log never showed %s; it ends:\n%s" % (what, self.log()[after:][-2000:]))
 
     # The program.
-    def start(self, program=None, check_now=True, install_now=False):
+    def start(self, program=None, check_now=True, install_now=False, env=None):
         """Starts the program (the bundle's unless told) and waits for its window and its report. Returns
-        the report's path and the log's length before the start."""
+        the report's path and the log's length before the start. |env|: more for the application."""
         self.starts += 1
         report = self.wine.folder / ("report-%d.json" % self.starts)
-        env = {"STANDIN_REPORT": self.wine.windows(report)}
+        env = dict({"STANDIN_REPORT": self.wine.windows(report)}, **(env or {}))
         if check_now:
-            env["STANDIN_UPDATE_CHECK"] = "now"
+            env.setdefault("STANDIN_UPDATE_CHECK", "now")
         if install_now:
             env["STANDIN_UPDATE_INSTALL"] = "now"
         mark = len(self.log())
@@ -234,6 +234,11 @@ class Session:
 
 
 # --- The cases ----------------------------------------------------------------------------------------
+
+def part_name(build, setup_bytes):
+    """The part file of a setup: its build and the first 16 hex digits of its SHA-256."""
+    return "%s-%s.part" % (build, hashlib.sha256(setup_bytes).hexdigest()[:16])
+
 
 def installed_version(session):
     """The version block of the program that the launcher starts: the current build's."""
@@ -494,7 +499,8 @@ def case_hostile_downloads(session):
         session.wait_for_log(r"update download of %s: %s" % (re.escape(build), refusal), mark, "the refusal of %s" % name)
         session.wait_for_state(report, {"failed"}, "the failed state after %s" % name)
         session.stop()
-        check_equal(session.updates(), ["%s.part" % build] if part_kept else [], "files under updates\\ after %s" % name)
+        check_equal(session.updates(), [part_name(build, setup)] if part_kept else [],
+                    "files under updates\\ after %s" % name)
     elsewhere.close()
     check_equal(len(elsewhere.all_requests()), 1, "requests at the refused redirect's target besides urllib's")
 
@@ -505,7 +511,7 @@ def case_hostile_downloads(session):
         tls.route(SETUP, Route(setup))
         session.server.route(FEED, Route(session.feeds.envelope(Feeds.manifest(tls.url(SETUP), setup, build, 10))))
         session.server.route(SETUP, Route(setup))
-        (session.data / "updates" / ("%s.part" % build)).unlink(missing_ok=True)
+        (session.data / "updates" / part_name(build, setup)).unlink(missing_ok=True)
         report, mark = session.start()
         session.wait_for_log(r"update download of %s: cut off at 0 of %d bytes: network error" % (re.escape(build), len(setup)),
                              mark, "the refusal of an untrusted certificate")
@@ -546,8 +552,8 @@ def case_trickle(session):
                          "the deadline", timeout=60)
     session.wait_for_state(report, {"failed"}, "the failed state after the deadline")
     session.stop()
-    check_equal(session.updates(), ["%s.part" % build], "files under updates\\ after the deadline")
-    received = (session.data / "updates" / ("%s.part" % build)).stat().st_size
+    check_equal(session.updates(), [part_name(build, setup)], "files under updates\\ after the deadline")
+    received = (session.data / "updates" / part_name(build, setup)).stat().st_size
     check(0 < received < 40, "the part holds %d bytes after a 20-second deadline at a byte a second" % received)
 
 
@@ -561,7 +567,7 @@ def case_resumed(session):
     session.wait_for_log(r"update download of %s: cut off at 1048576 of %d bytes" % (re.escape(build), len(setup)), mark,
                          "the download cut off")
     session.stop()
-    check_equal((session.data / "updates" / ("%s.part" % build)).stat().st_size, 1024 * 1024, "the part's size")
+    check_equal((session.data / "updates" / part_name(build, setup)).stat().st_size, 1024 * 1024, "the part's size")
 
     report, mark = session.start()
     session.wait_for_log(r"update download of %s: resumed at 1048576 bytes" % re.escape(build), mark, "the resume")
@@ -590,7 +596,7 @@ def case_close_during_download(session):
     # wait for the download shows in the part below, which holds only some of the setup.
     check(closed["exitMs"] is not None, "the program did not exit after Yes during a download")
     check_equal(closed["box"]["texts"], [CLOSE_QUESTION], "the close question without an update ready")
-    part = session.data / "updates" / ("%s.part" % build)
+    part = session.data / "updates" / part_name(build, setup)
     check(part.exists() and 0 < part.stat().st_size < len(setup), "no partial download after the close")
     kept = part.stat().st_size
 

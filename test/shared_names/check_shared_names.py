@@ -43,6 +43,8 @@ NAMES = {
     "SETUP_RUNNING_MUTEX_NAME": "TORQUENIX-setup-running",
     "INSTALL_STATE_FILE_NAME": "current-build.txt",
     "LAUNCHER_FOLDER_NAME": "launcher",
+    "UPDATE_STORE_KEY_NAME": "Update",
+    "SETUP_OUTCOME_VALUE_NAME": "SetupOutcome",
 }
 PRODUCT = {
     "PRODUCT_NAME": "TORQUENIX",
@@ -76,6 +78,8 @@ CPP_CONSTANTS = {
     "kSetupRunningMutexName": ("wchar_t", "TORQUENIX-setup-running"),
     "kInstallStateFileName": ("wchar_t", "current-build.txt"),
     "kLauncherFolderName": ("wchar_t", "launcher"),
+    "kUpdateStoreKeyName": ("wchar_t", "Update"),
+    "kSetupOutcomeValueName": ("wchar_t", "SetupOutcome"),
 }
 # The resource compiler's header: plain #defines.
 VERSION_DEFINES = {

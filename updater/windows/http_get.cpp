@@ -8,6 +8,9 @@
 #include <cwctype>
 #include <vector>
 
+#include "bounded_calls.h"
+#include "url_crack.h"
+
 namespace torquenix::update {
 
 namespace {
@@ -15,62 +18,52 @@ namespace {
 constexpr int kMaxRedirects = 5;
 constexpr DWORD kReadChunk = 64 * 1024;
 
-struct UrlParts {
-  INTERNET_SCHEME scheme = INTERNET_SCHEME_HTTPS;
-  std::wstring host;
-  INTERNET_PORT port = 0;
-  // Path and query, as sent in the request line.
-  std::wstring path;
-  std::wstring path_only;
-};
-
-std::optional<UrlParts> Crack(const std::wstring& url) {
-  URL_COMPONENTS components{};
-  components.dwStructSize = sizeof(components);
-  components.dwSchemeLength = static_cast<DWORD>(-1);
-  components.dwHostNameLength = static_cast<DWORD>(-1);
-  components.dwUrlPathLength = static_cast<DWORD>(-1);
-  components.dwExtraInfoLength = static_cast<DWORD>(-1);
-  components.dwUserNameLength = static_cast<DWORD>(-1);
-  components.dwPasswordLength = static_cast<DWORD>(-1);
-  if (url.empty() || !WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &components)) {
-    return std::nullopt;
-  }
-  if (components.nScheme != INTERNET_SCHEME_HTTP && components.nScheme != INTERNET_SCHEME_HTTPS) {
-    return std::nullopt;
-  }
-  UrlParts parts;
-  parts.scheme = components.nScheme;
-  parts.host.assign(components.lpszHostName, components.dwHostNameLength);
-  parts.port = components.nPort;
-  parts.path_only.assign(components.lpszUrlPath, components.dwUrlPathLength);
-  if (parts.path_only.empty()) {
-    parts.path_only = L"/";
-  }
-  parts.path = parts.path_only + std::wstring(components.lpszExtraInfo, components.dwExtraInfoLength);
-  if (parts.host.empty()) {
-    return std::nullopt;
-  }
-  return parts;
-}
-
 bool IsRedirect(DWORD status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-std::optional<std::wstring> Header(HINTERNET request, DWORD query) {
+// A header's value is at most this long; a longer one is refused, never read in part.
+constexpr DWORD kMaxHeaderBytes = 16 * 1024;
+// A redirect's Location is at most this long. WinHTTP under Wine keeps the first 1,459 bytes of a
+// header line, its name included, and drops the rest without a word (measured: a 20,000-character
+// Location came back as its first 1,449): a longer one cannot be told from a cut one, whatever its
+// length is said to be. The updater's own addresses are far shorter.
+constexpr std::size_t kMaxLocationChars = 1400;
+
+struct HeaderValue {
+  std::optional<std::wstring> value;
+  // The header is there, but longer than kMaxHeaderBytes or shorter when read than WinHTTP said.
+  bool refused = false;
+};
+
+// The header |query| of the answer: its length is asked first, and the value read must be exactly that
+// long. WinHTTP can hand back a long header cut short, and a cut address is another address.
+HeaderValue Header(HINTERNET request, DWORD query) {
+  HeaderValue header;
   DWORD size = 0;
-  WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
-                      WINHTTP_NO_HEADER_INDEX);
-  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0 || size > 16 * 1024) {
-    return std::nullopt;
+  if (WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
+                          WINHTTP_NO_HEADER_INDEX) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) {
+    return header;
   }
-  std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+  // |size| counts the terminating null.
+  if (size > kMaxHeaderBytes || size % sizeof(wchar_t) != 0) {
+    header.refused = true;
+    return header;
+  }
+  const DWORD asked = size;
+  std::wstring value(size / sizeof(wchar_t), L'\0');
   if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
-    return std::nullopt;
+    header.refused = true;
+    return header;
   }
-  value.resize(size / sizeof(wchar_t));
-  return value;
+  value.resize(std::min<std::size_t>(size / sizeof(wchar_t), value.size()));
+  if (size + sizeof(wchar_t) != asked || value.find(L'\0') != std::wstring::npos) {
+    header.refused = true;
+    return header;
+  }
+  header.value = std::move(value);
+  return header;
 }
 
 std::optional<std::uint64_t> DecimalNumber(std::wstring_view text) {
@@ -87,20 +80,32 @@ std::optional<std::uint64_t> DecimalNumber(std::wstring_view text) {
   return value;
 }
 
-// The Location of a redirect as an absolute address, relative ones taken from |from|.
-std::optional<std::wstring> RedirectTarget(HINTERNET request, const UrlParts& from) {
-  std::optional<std::wstring> location = Header(request, WINHTTP_QUERY_LOCATION);
-  if (!location || location->empty()) {
+// The Location of a redirect as an absolute address, relative ones taken from |from|; none when the
+// answer has none. |*refused| when it has one that is cut short, too long or neither absolute nor
+// relative to the host's root.
+std::optional<std::wstring> RedirectTarget(HINTERNET request, const std::wstring& from_url, const CrackedUrl& from,
+                                           bool* refused) {
+  HeaderValue header = Header(request, WINHTTP_QUERY_LOCATION);
+  *refused = header.refused;
+  if (!header.value || header.value->empty()) {
     return std::nullopt;
   }
-  if (location->find(L"://") != std::wstring::npos) {
+  std::wstring& location = *header.value;
+  if (location.size() > kMaxLocationChars) {
+    *refused = true;
+    return std::nullopt;
+  }
+  if (location.find(L"://") != std::wstring::npos) {
     return location;
   }
-  if ((*location)[0] != L'/' || location->starts_with(L"//")) {
+  if (location[0] != L'/' || location.starts_with(L"//")) {
+    *refused = true;
     return std::nullopt;
   }
+  // The scheme and authority exactly as checked, with the new path.
   const std::wstring scheme = from.scheme == INTERNET_SCHEME_HTTPS ? L"https://" : L"http://";
-  return scheme + from.host + L":" + std::to_wstring(from.port) + *location;
+  const std::wstring_view rest = std::wstring_view(from_url).substr(scheme.size());
+  return scheme + std::wstring(rest.substr(0, rest.find_first_of(L"/?#"))) + location;
 }
 
 DWORD Remaining(std::chrono::steady_clock::time_point deadline) {
@@ -128,6 +133,8 @@ std::string HttpResultText(const HttpResult& result) {
       return "address not allowed (https only, http only to this machine, no https to http)";
     case HttpOutcome::kTooManyRedirects:
       return "too many redirects";
+    case HttpOutcome::kBadRedirect:
+      return "a redirect whose Location is cut short, too long or not an address";
     case HttpOutcome::kRefusedBySink:
       return "refused";
   }
@@ -136,7 +143,7 @@ std::string HttpResultText(const HttpResult& result) {
 
 bool UrlAllowed(const std::wstring& url) {
   const std::optional<std::string> text = Utf8FromUtf16(url);
-  return text && IsAllowedUpdateUrl(*text) && Crack(url).has_value();
+  return text && IsAllowedUpdateUrl(*text) && CrackUpdateUrl(url).has_value();
 }
 
 std::string UpdateLogUrl(const std::wstring& url) {
@@ -148,7 +155,8 @@ std::string UpdateLogUrl(const std::wstring& url) {
   return UrlForLog(*text);
 }
 
-HttpClient::HttpClient(const std::wstring& user_agent) : user_agent_(user_agent) {}
+HttpClient::HttpClient(const std::wstring& user_agent)
+    : user_agent_(user_agent), cancel_event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 bool HttpClient::OpenSession() {
   if (session_) {
@@ -183,6 +191,9 @@ bool HttpClient::OpenSession() {
 
 void HttpClient::Cancel() {
   stopped_ = true;
+  if (cancel_event_) {
+    SetEvent(cancel_event_.get());
+  }
   const std::lock_guard lock(mutex_);
   if (tracked_ != nullptr && !tracked_closed_) {
     WinHttpCloseHandle(tracked_);
@@ -229,8 +240,8 @@ HttpResult HttpClient::Get(const std::wstring& url, std::uint64_t range_start, c
       return result;
     }
     // Never from https down to http, whatever the target.
-    const std::optional<UrlParts> from = Crack(current);
-    const std::optional<UrlParts> to = Crack(next);
+    const std::optional<CrackedUrl> from = CrackUpdateUrl(current);
+    const std::optional<CrackedUrl> to = CrackUpdateUrl(next);
     if (!to || (from && from->scheme == INTERNET_SCHEME_HTTPS && to->scheme != INTERNET_SCHEME_HTTPS)) {
       result.outcome = HttpOutcome::kRefusedAddress;
       return result;
@@ -252,7 +263,7 @@ HttpResult HttpClient::GetOnce(const std::wstring& url, std::uint64_t range_star
     result.error = GetLastError();
     return result;
   }
-  const std::optional<UrlParts> parts = Crack(url);
+  const std::optional<CrackedUrl> parts = CrackUpdateUrl(url);
   if (!parts) {
     result.outcome = HttpOutcome::kRefusedAddress;
     return result;
@@ -273,7 +284,8 @@ HttpResult HttpClient::GetOnce(const std::wstring& url, std::uint64_t range_star
     result.outcome = HttpOutcome::kStopped;
     return result;
   }
-  // Whatever happens below, the request is closed once, by Cancel or here.
+  // Whatever happens below, the request is closed once, by Cancel or here; closing it is also what
+  // ends a call abandoned at the deadline.
   struct Untracker {
     HttpClient* client;
     UniqueInternetHandle* request;
@@ -284,9 +296,27 @@ HttpResult HttpClient::GetOnce(const std::wstring& url, std::uint64_t range_star
     }
   } untracker{this, &request};
 
+  // Every call that waits for the server runs here, bounded by the deadline and by Cancel.
+  BoundedCalls calls(kReadChunk);
+  DWORD call_error = 0;
+  const auto run = [&](const std::function<bool(BoundedCalls::Scratch&)>& call) -> std::optional<HttpOutcome> {
+    bool succeeded = false;
+    switch (calls.Run(call, deadline, cancel_event_.get(), &succeeded, &call_error)) {
+      case BoundedCalls::Wait::kDone:
+        return succeeded ? std::nullopt : std::optional(HttpOutcome::kNetwork);
+      case BoundedCalls::Wait::kDeadline:
+        return HttpOutcome::kDeadline;
+      case BoundedCalls::Wait::kCancelled:
+        return HttpOutcome::kStopped;
+      case BoundedCalls::Wait::kNoThread:
+        call_error = ERROR_NOT_ENOUGH_MEMORY;
+        return HttpOutcome::kNetwork;
+    }
+    return HttpOutcome::kNetwork;
+  };
   const auto failed = [&](HttpOutcome outcome) {
     result.outcome = stopped_ ? HttpOutcome::kStopped : outcome;
-    result.error = GetLastError();
+    result.error = call_error;
     if (result.outcome == HttpOutcome::kNetwork && std::chrono::steady_clock::now() >= deadline) {
       result.outcome = HttpOutcome::kDeadline;
     }
@@ -295,6 +325,10 @@ HttpResult HttpClient::GetOnce(const std::wstring& url, std::uint64_t range_star
 
   DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof(no_redirects));
+  // Where WinHTTP honours it (Windows), header lines that keep coming end the request at this size
+  // instead of growing its memory until the deadline.
+  DWORD max_header_bytes = 64 * 1024;
+  WinHttpSetOption(request.get(), WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &max_header_bytes, sizeof(max_header_bytes));
   const DWORD left = Remaining(deadline);
   WinHttpSetTimeouts(request.get(), static_cast<int>(std::min(left, limits.connect_timeout_ms)),
                      static_cast<int>(std::min(left, limits.connect_timeout_ms)),
@@ -304,35 +338,42 @@ HttpResult HttpClient::GetOnce(const std::wstring& url, std::uint64_t range_star
   if (range_start > 0) {
     headers = L"Range: bytes=" + std::to_wstring(range_start) + L"-\r\n";
   }
-  if (!WinHttpSendRequest(request.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                          static_cast<DWORD>(headers.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-      !WinHttpReceiveResponse(request.get(), nullptr)) {
-    return failed(HttpOutcome::kNetwork);
+  const HINTERNET handle = request.get();
+  if (const std::optional<HttpOutcome> failure = run([handle, headers](BoundedCalls::Scratch&) {
+        return WinHttpSendRequest(handle, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                                  static_cast<DWORD>(headers.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
+               WinHttpReceiveResponse(handle, nullptr);
+      })) {
+    return failed(*failure);
   }
   DWORD status = 0;
   DWORD status_size = sizeof(status);
   if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size, WINHTTP_NO_HEADER_INDEX)) {
+    call_error = GetLastError();
     return failed(HttpOutcome::kNetwork);
   }
   result.status = status;
-  if (const std::optional<std::wstring> retry_after = Header(request.get(), WINHTTP_QUERY_RETRY_AFTER)) {
+  if (const std::optional<std::wstring> retry_after = Header(request.get(), WINHTTP_QUERY_RETRY_AFTER).value) {
     result.retry_after = Utf8FromUtf16(*retry_after);
   }
   if (IsRedirect(status)) {
-    const std::optional<std::wstring> target = RedirectTarget(request.get(), *parts);
-    if (!target) {
-      result.outcome = HttpOutcome::kStatus;
+    bool refused = false;
+    const std::optional<std::wstring> target = RedirectTarget(request.get(), url, *parts, &refused);
+    if (refused) {
+      result.outcome = HttpOutcome::kBadRedirect;
       return result;
     }
-    *redirect = *target;
+    if (target) {
+      *redirect = *target;
+    }
     result.outcome = HttpOutcome::kStatus;
     return result;
   }
 
   std::uint64_t body_start = 0;
   if (status == 206 && range_start > 0) {
-    const std::optional<std::wstring> range = Header(request.get(), WINHTTP_QUERY_CONTENT_RANGE);
+    const std::optional<std::wstring> range = Header(request.get(), WINHTTP_QUERY_CONTENT_RANGE).value;
     if (!range || !range->starts_with(L"bytes " + std::to_wstring(range_start) + L"-")) {
       result.outcome = HttpOutcome::kStatus;
       return result;
@@ -348,7 +389,7 @@ HttpResult HttpClient::GetOnce(const std::wstring& url, std::uint64_t range_star
   }
   const std::uint64_t max_body_bytes = limits.max_total_bytes - body_start;
   // A length announced over the bound is refused before a byte of the body is read.
-  if (const std::optional<std::wstring> length = Header(request.get(), WINHTTP_QUERY_CONTENT_LENGTH)) {
+  if (const std::optional<std::wstring> length = Header(request.get(), WINHTTP_QUERY_CONTENT_LENGTH).value) {
     const std::optional<std::uint64_t> announced = DecimalNumber(*length);
     if (announced && *announced > max_body_bytes) {
       result.outcome = HttpOutcome::kTooLarge;
@@ -360,7 +401,6 @@ HttpResult HttpClient::GetOnce(const std::wstring& url, std::uint64_t range_star
     return result;
   }
 
-  std::vector<std::uint8_t> buffer(kReadChunk);
   for (;;) {
     if (stopped_) {
       result.outcome = HttpOutcome::kStopped;
@@ -372,18 +412,25 @@ HttpResult HttpClient::GetOnce(const std::wstring& url, std::uint64_t range_star
     }
     // What has arrived, waiting only while nothing has: a read of a whole buffer would wait for all of
     // it, and a server that trickles would hold the thread past its deadline.
-    DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(request.get(), &available)) {
-      return failed(HttpOutcome::kNetwork);
+    if (const std::optional<HttpOutcome> failure = run([handle](BoundedCalls::Scratch& scratch) {
+          scratch.number = 0;
+          return WinHttpQueryDataAvailable(handle, &scratch.number);
+        })) {
+      return failed(*failure);
     }
+    const DWORD available = calls.LastScratch().number;
     if (available == 0) {
       result.outcome = HttpOutcome::kComplete;
       return result;
     }
-    DWORD read = 0;
-    if (!WinHttpReadData(request.get(), buffer.data(), std::min(available, kReadChunk), &read)) {
-      return failed(HttpOutcome::kNetwork);
+    if (const std::optional<HttpOutcome> failure = run([handle, available](BoundedCalls::Scratch& scratch) {
+          const DWORD wanted = std::min<DWORD>(available, static_cast<DWORD>(scratch.buffer.size()));
+          scratch.number = 0;
+          return WinHttpReadData(handle, scratch.buffer.data(), wanted, &scratch.number);
+        })) {
+      return failed(*failure);
     }
+    const DWORD read = calls.LastScratch().number;
     if (read == 0) {
       result.outcome = HttpOutcome::kComplete;
       return result;
@@ -394,7 +441,7 @@ HttpResult HttpClient::GetOnce(const std::wstring& url, std::uint64_t range_star
       return result;
     }
     result.received += read;
-    if (!sink(std::span<const std::uint8_t>(buffer.data(), read))) {
+    if (!sink(std::span<const std::uint8_t>(calls.LastScratch().buffer.data(), read))) {
       result.outcome = HttpOutcome::kRefusedBySink;
       return result;
     }

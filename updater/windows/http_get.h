@@ -30,7 +30,8 @@ struct HttpLimits {
   // The resource's size at most: a body that would take it past this (counting from the range's start
   // for a 206, from 0 for a 200) ends the request, kTooLarge.
   std::uint64_t max_total_bytes = 0;
-  // The whole request, redirects included, ends by then: kDeadline.
+  // The whole request, redirects included, ends by then: kDeadline, whatever the server does (a
+  // connection never answered, header lines that never end, a body that trickles).
   std::chrono::milliseconds deadline{20000};
   DWORD connect_timeout_ms = 15000;
   DWORD receive_timeout_ms = 30000;
@@ -45,6 +46,7 @@ enum class HttpOutcome {
   kStopped,           // Cancel was called
   kRefusedAddress,    // the address, or a redirect's, is not allowed
   kTooManyRedirects,
+  kBadRedirect,       // a redirect's Location cut short, too long, or not an address
   kRefusedBySink,     // the caller's sink refused the bytes
 };
 
@@ -86,7 +88,7 @@ class HttpClient {
                  const std::function<bool(std::span<const std::uint8_t>)>& sink);
 
   // From another thread: the running Get and every later one end with kStopped, the running one at
-  // once on Windows (its request handle is closed under it).
+  // once (its wait for the server ends, and its request handle is closed under the call).
   void Cancel();
 
  private:
@@ -105,6 +107,8 @@ class HttpClient {
   std::wstring user_agent_;
   UniqueInternetHandle session_;
   std::atomic<bool> stopped_{false};
+  // Set by Cancel: ends the wait for a running call at once.
+  UniqueKernelHandle cancel_event_;
   std::mutex mutex_;
   HINTERNET tracked_ = nullptr;
   bool tracked_closed_ = false;

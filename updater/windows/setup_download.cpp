@@ -35,7 +35,7 @@ SetupDownloadOutcome DownloadSetup(HttpClient& http, const Manifest& manifest,
     return SetupDownloadOutcome::kFailed;
   }
   const std::filesystem::path setup = folder.SetupFile(build);
-  const std::filesystem::path part = folder.PartFile(build);
+  const std::filesystem::path part = folder.PartFile(build, manifest.setup.sha256);
   const std::uint64_t size = manifest.setup.size;
 
   // Downloaded before, at an earlier start: checked again, not fetched again.
@@ -51,25 +51,33 @@ SetupDownloadOutcome DownloadSetup(HttpClient& http, const Manifest& manifest,
     }
     DeleteFileW(setup.c_str());
   }
+  // Every other file goes first: a part of another build, or of this build published before with
+  // other bytes, is never resumed.
   folder.DeleteAllBut(part);
 
+  PartFile file;
+  if (!file.Open(part)) {
+    LogUpdateDownload(build, "refused: the part file cannot be opened (error " + std::to_string(GetLastError()) + ")");
+    return SetupDownloadOutcome::kFailed;
+  }
   std::optional<DownloadCheck> check;
   check.emplace(size, manifest.setup.sha256);
-  std::uint64_t kept = UpdateFolder::FileSize(part).value_or(0);
-  if (kept > 0) {
-    const UniqueFileHandle file(
-        CreateFileW(part.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (kept >= size || !file || !HashOpenFile(file.get(), size, *check)) {
-      // A part as large as the whole, or larger, or unreadable: started over.
-      kept = 0;
-      check.emplace(size, manifest.setup.sha256);
-    }
+  // What an earlier start kept is what the check took from the file itself.
+  std::uint64_t kept = 0;
+  if (file.HashInto(size, *check) && check->received() < size) {
+    kept = check->received();
+  } else {
+    // As large as the whole, or larger, or unreadable: started over.
+    check.emplace(size, manifest.setup.sha256);
+  }
+  if (!file.Truncate(kept)) {
+    LogUpdateDownload(build, "refused: the part file cannot be written (error " + std::to_string(GetLastError()) + ")");
+    return SetupDownloadOutcome::kFailed;
   }
   LogUpdateDownload(build, kept > 0 ? "resumed at " + std::to_string(kept) + " bytes of " + std::to_string(size)
                                     : "begun, " + std::to_string(size) + " bytes");
   progress(kept);
 
-  PartWriter writer;
   bool write_failed = false;
   auto last_progress = std::chrono::steady_clock::now();
   HttpLimits limits;
@@ -84,7 +92,7 @@ SetupDownloadOutcome DownloadSetup(HttpClient& http, const Manifest& manifest,
           kept = 0;
           check.emplace(size, manifest.setup.sha256);
         }
-        if (!writer.Open(part, body_start)) {
+        if (!file.Truncate(body_start)) {
           write_failed = true;
           return false;
         }
@@ -94,7 +102,7 @@ SetupDownloadOutcome DownloadSetup(HttpClient& http, const Manifest& manifest,
         if (!check->Append(bytes)) {
           return false;
         }
-        if (!writer.Append(bytes.data(), bytes.size())) {
+        if (!file.Append(bytes.data(), bytes.size())) {
           write_failed = true;
           return false;
         }
@@ -105,34 +113,48 @@ SetupDownloadOutcome DownloadSetup(HttpClient& http, const Manifest& manifest,
         }
         return true;
       });
-  writer.Close();
+  // Closed where the download ends short of a setup: a part stays to be resumed, unless it holds
+  // nothing (it was opened before the request).
+  const auto close_part = [&] {
+    file.Close();
+    if (check->received() == 0) {
+      DeleteFileW(part.c_str());
+    }
+  };
   if (stopping) {
     // Closing: the part stays for the next start; nothing more is logged.
+    close_part();
     return SetupDownloadOutcome::kStopped;
   }
   const std::string at = std::to_string(check->received()) + " of " + std::to_string(size) + " bytes";
   if (write_failed) {
+    close_part();
     LogUpdateDownload(build, "cut off at " + at + ": the part file cannot be written");
     return SetupDownloadOutcome::kFailed;
   }
   if (result.outcome == HttpOutcome::kTooLarge || check->Finish() == DownloadOutcome::kTooLong) {
+    close_part();
     DeleteFileW(part.c_str());
     LogUpdateDownload(build, "refused: more bytes than the feed's size, " + std::to_string(size));
     return SetupDownloadOutcome::kFailed;
   }
   if (result.outcome != HttpOutcome::kComplete) {
+    close_part();
     LogUpdateDownload(build, "cut off at " + at + ": " + HttpResultText(result));
     return SetupDownloadOutcome::kFailed;
   }
-  switch (check->Finish()) {
-    case DownloadOutcome::kComplete:
-      if (!MoveFileExW(part.c_str(), setup.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        LogUpdateDownload(build, "finished, but it cannot be renamed (error " + std::to_string(GetLastError()) + ")");
-        return SetupDownloadOutcome::kFailed;
-      }
-      folder.DeleteAllBut(setup);
-      LogUpdateDownload(build, "finished, " + std::to_string(size) + " bytes, SHA-256 matches");
-      return SetupDownloadOutcome::kReady;
+  const DownloadOutcome finished = check->Finish();
+  if (finished == DownloadOutcome::kComplete) {
+    if (!file.RenameTo(setup)) {
+      LogUpdateDownload(build, "finished, but it cannot be renamed (error " + std::to_string(GetLastError()) + ")");
+      return SetupDownloadOutcome::kFailed;
+    }
+    folder.DeleteAllBut(setup);
+    LogUpdateDownload(build, "finished, " + std::to_string(size) + " bytes, SHA-256 matches");
+    return SetupDownloadOutcome::kReady;
+  }
+  close_part();
+  switch (finished) {
     case DownloadOutcome::kShort:
       LogUpdateDownload(build, "cut off at " + at + ": the server ended early");
       return SetupDownloadOutcome::kFailed;
@@ -142,7 +164,7 @@ SetupDownloadOutcome DownloadSetup(HttpClient& http, const Manifest& manifest,
       return SetupDownloadOutcome::kFailed;
     default:
       DeleteFileW(part.c_str());
-      LogUpdateDownload(build, std::string("refused: ") + DownloadOutcomeName(check->Finish()));
+      LogUpdateDownload(build, std::string("refused: ") + DownloadOutcomeName(finished));
       return SetupDownloadOutcome::kFailed;
   }
 }

@@ -27,9 +27,10 @@ inline constexpr std::uint64_t kSetupBaseDeadlineMs = 20000;
 inline constexpr std::uint64_t kSlowestBytesPerSecond = 32 * 1024;
 
 // Gets the setup that |manifest| offers into |folder| (%LOCALAPPDATA%\TORQUENIX\updates): a verified
-// copy already there is kept; else the part file is resumed with a Range request (its bytes hashed
-// first) or begun, hashed as it is written, dropped as soon as more bytes come than the size, and
-// renamed once complete and matching. Every other file in the folder is deleted. Each step is a line
+// copy already there is kept; else the part file of this build and SHA-256 is resumed with a Range
+// request from what hashing its bytes counted, or begun, hashed as it is written, dropped as soon as
+// more bytes come than the size, and renamed once complete and matching, all through one handle.
+// Every other file in the folder is deleted first, before any request. Each step is a line
 // of the support log. |progress| gets the bytes received so far, at the start and then at most every
 // quarter of a second.
 SetupDownloadOutcome DownloadSetup(HttpClient& http, const Manifest& manifest,

@@ -6,6 +6,21 @@
 
 namespace torquenix::update {
 
+namespace {
+
+std::optional<std::uint64_t> CreationTime(HANDLE process) {
+  FILETIME created{};
+  FILETIME exited{};
+  FILETIME kernel{};
+  FILETIME user{};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+    return std::nullopt;
+  }
+  return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+}  // namespace
+
 bool HashOpenFile(HANDLE file, std::uint64_t max_bytes, DownloadCheck& check) {
   LARGE_INTEGER start{};
   if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
@@ -62,7 +77,20 @@ SetupLaunch StartVerifiedSetup(const std::filesystem::path& file, std::uint64_t 
   // The setup runs on by itself; the program does not wait for it.
   const UniqueKernelHandle thread(process.hThread);
   const UniqueKernelHandle started(process.hProcess);
+  if (const std::optional<std::uint64_t> created = CreationTime(started.get())) {
+    launch.process = SetupProcess{process.dwProcessId, *created};
+  }
   return launch;
+}
+
+bool SetupStillRuns(const SetupProcess& process) {
+  if (process.id == 0) {
+    return false;
+  }
+  const UniqueKernelHandle handle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process.id));
+  DWORD exit_code = 0;
+  return handle && CreationTime(handle.get()) == process.created && GetExitCodeProcess(handle.get(), &exit_code) &&
+         exit_code == STILL_ACTIVE;
 }
 
 }  // namespace torquenix::update

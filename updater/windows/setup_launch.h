@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/download_check.h"
+#include "update_store.h"
 
 namespace torquenix::update {
 
@@ -26,7 +27,12 @@ struct SetupLaunch {
   std::string failure;
   // Kept open until the process ends: the setup cannot be changed under the program that vouched for it.
   UniqueFileHandle held_file;
+  // The started setup's process (id 0 when its creation time could not be read).
+  SetupProcess process;
 };
+
+// Whether |process| (as StartVerifiedSetup gave it) still runs: the same id and creation time.
+bool SetupStillRuns(const SetupProcess& process);
 
 // Starts the downloaded |file| as "/S /UPDATE" (and "/RESTART" with |restart|) once it has been opened
 // exclusively and its size and SHA-256 checked again, still holding it open.

@@ -73,11 +73,12 @@ void UpdateChannel::Attach(flutter::BinaryMessenger* messenger) {
       updater_.CheckNow();
       result->Success();
     } else if (method == kInstallAndRestartMethod) {
-      if (!updater_.ReadyVersion()) {
+      const std::optional<ReadyUpdate> ready = updater_.Ready();
+      if (!ready) {
         result->Error("NOT_READY", "no update is ready to be installed");
         return;
       }
-      updater_.InstallAtExit(true);
+      updater_.InstallAtExit(*ready, true);
       result->Success(EncodableValue(true));
       // After the answer: the window goes, and the engine with it.
       if (window_) {

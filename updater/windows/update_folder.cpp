@@ -3,12 +3,15 @@
 #include <base_win/utf.h>
 #include <windows.h>
 
+#include <cstring>
 #include <vector>
+
+#include "setup_launch.h"
 
 namespace torquenix::update {
 
-std::filesystem::path UpdateFolder::PartFile(const std::string& build) const {
-  return folder_ / Utf16FromUtf8Replacing(build + ".part");
+std::filesystem::path UpdateFolder::PartFile(const std::string& build, const std::string& sha256) const {
+  return folder_ / Utf16FromUtf8Replacing(build + "-" + sha256.substr(0, 16) + ".part");
 }
 
 std::filesystem::path UpdateFolder::SetupFile(const std::string& build) const {
@@ -57,18 +60,23 @@ std::optional<std::uint64_t> UpdateFolder::FileSize(const std::filesystem::path&
   return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-bool PartWriter::Open(const std::filesystem::path& file, std::uint64_t keep_bytes) {
-  file_.reset(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+bool PartFile::Open(const std::filesystem::path& file) {
+  file_.reset(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file_) {
-    return false;
-  }
-  LARGE_INTEGER position{};
-  position.QuadPart = static_cast<LONGLONG>(keep_bytes);
-  return SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN) && SetEndOfFile(file_.get());
+  return static_cast<bool>(file_);
 }
 
-bool PartWriter::Append(const std::uint8_t* bytes, std::size_t size) {
+bool PartFile::HashInto(std::uint64_t max_bytes, DownloadCheck& check) {
+  return file_ && HashOpenFile(file_.get(), max_bytes, check);
+}
+
+bool PartFile::Truncate(std::uint64_t keep_bytes) {
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(keep_bytes);
+  return file_ && SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN) && SetEndOfFile(file_.get());
+}
+
+bool PartFile::Append(const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
     DWORD written = 0;
@@ -81,7 +89,28 @@ bool PartWriter::Append(const std::uint8_t* bytes, std::size_t size) {
   return true;
 }
 
-bool PartWriter::Close() {
+bool PartFile::RenameTo(const std::filesystem::path& target) {
+  if (!file_ || !FlushFileBuffers(file_.get())) {
+    return false;
+  }
+  const std::wstring name = target.wstring();
+  const std::size_t name_bytes = name.size() * sizeof(wchar_t);
+  // FILE_RENAME_INFO ends in the name, of any length.
+  std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + name_bytes, 0);
+  auto* const rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::memcpy(rename->FileName, name.data(), name_bytes);
+  const bool renamed =
+      SetFileInformationByHandle(file_.get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != FALSE;
+  const DWORD error = GetLastError();
+  file_.reset();
+  SetLastError(error);
+  return renamed;
+}
+
+bool PartFile::Close() {
   const bool flushed = file_ && FlushFileBuffers(file_.get());
   file_.reset();
   return flushed;

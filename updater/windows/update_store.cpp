@@ -4,9 +4,14 @@
 #include <base_win/win32_owners.h>
 #include <windows.h>
 
+#include <torquenix/shared_names.h>
+#include <torquenix/version.h>
+
+#include <cstring>
 #include <string>
 
 #include "core/sequence_floor.h"
+#include "core/setup_outcome.h"
 #include "registry_values.h"
 #include "support_events.h"
 
@@ -18,8 +23,10 @@ constexpr wchar_t kFailedAttemptsSubkey[] = L"FailedAttempts";
 // A build is "65535.65535.65535.65535" at most.
 constexpr std::size_t kMaxBuildChars = 23;
 
+constexpr wchar_t kSetupProcessValue[] = L"SetupProcess";
+
 UniqueRegistryKey OpenStore(const std::wstring& subkey, bool create) {
-  std::wstring path = kUpdateStoreKey;
+  std::wstring path = L"Software\\" L"" TORQUENIX_PRODUCT_NAME L"\\" + std::wstring(kUpdateStoreKeyName);
   if (!subkey.empty()) {
     path += L"\\" + subkey;
   }
@@ -101,6 +108,10 @@ std::optional<std::string> UpdateStore::SetupStarted() const {
 
 bool UpdateStore::SetSetupStarted(const std::string& build) {
   const UniqueRegistryKey key = OpenStore(L"", true);
+  if (key) {
+    RegDeleteValueW(key.get(), kSetupOutcomeValueName);
+    RegDeleteValueW(key.get(), kSetupProcessValue);
+  }
   const std::wstring text = Wide(build);
   return key && RegSetValueExW(key.get(), L"SetupStarted", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                                static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
@@ -109,7 +120,47 @@ bool UpdateStore::SetSetupStarted(const std::string& build) {
 void UpdateStore::ClearSetupStarted() {
   if (const UniqueRegistryKey key = OpenStore(L"", true)) {
     RegDeleteValueW(key.get(), L"SetupStarted");
+    RegDeleteValueW(key.get(), kSetupProcessValue);
+    RegDeleteValueW(key.get(), kSetupOutcomeValueName);
   }
+}
+
+std::optional<SetupProcess> UpdateStore::StartedSetupProcess() const {
+  const UniqueRegistryKey key = OpenStore(L"", false);
+  if (!key) {
+    return std::nullopt;
+  }
+  std::uint8_t bytes[12] = {};
+  DWORD type = 0;
+  DWORD size = sizeof(bytes);
+  if (RegQueryValueExW(key.get(), kSetupProcessValue, nullptr, &type, bytes, &size) != ERROR_SUCCESS ||
+      type != REG_BINARY || size != sizeof(bytes)) {
+    return std::nullopt;
+  }
+  SetupProcess process;
+  std::memcpy(&process.id, bytes, sizeof(process.id));
+  std::memcpy(&process.created, bytes + sizeof(process.id), sizeof(process.created));
+  return process;
+}
+
+bool UpdateStore::SetStartedSetupProcess(const SetupProcess& process) {
+  const UniqueRegistryKey key = OpenStore(L"", true);
+  std::uint8_t bytes[12] = {};
+  std::memcpy(bytes, &process.id, sizeof(process.id));
+  std::memcpy(bytes + sizeof(process.id), &process.created, sizeof(process.created));
+  return key && RegSetValueExW(key.get(), kSetupProcessValue, 0, REG_BINARY, bytes, sizeof(bytes)) == ERROR_SUCCESS;
+}
+
+std::optional<std::string> UpdateStore::RecordedSetupOutcome() const {
+  const UniqueRegistryKey key = OpenStore(L"", false);
+  if (!key) {
+    return std::nullopt;
+  }
+  const auto value = ReadStringValue(key.get(), kSetupOutcomeValueName, kMaxSetupOutcomeChars);
+  if (const auto* text = std::get_if<std::wstring>(&value)) {
+    return Utf8FromUtf16(*text);
+  }
+  return std::nullopt;
 }
 
 int UpdateStore::FailedAttempts(const std::string& build) const {

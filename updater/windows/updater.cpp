@@ -15,6 +15,7 @@
 #include "core/feed_verification.h"
 #include "core/offer.h"
 #include "core/schedule.h"
+#include "core/setup_outcome.h"
 #include "http_get.h"
 #include "install_layout.h"
 #include "install_state.h"
@@ -74,11 +75,17 @@ struct Updater::Shared {
   UpdateStatus status;
   // The accepted manifest whose setup is complete and verified.
   std::optional<Manifest> ready;
-  std::optional<bool> install_at_exit;  // the value: restart
+  // What the user agreed to install at close, and whether to start the program again after it.
+  struct Consent {
+    ReadyUpdate named;
+    bool restart = false;
+  };
+  std::optional<Consent> consent;
   std::function<void()> listener;
 
   void Publish(UpdateStatus next, std::optional<Manifest> ready_manifest = std::nullopt) {
     std::function<void()> notify;
+    std::optional<std::string> consent_withdrawn;
     {
       const std::lock_guard lock(mutex);
       if (next.state != UpdateState::kReady) {
@@ -86,15 +93,27 @@ struct Updater::Shared {
       } else {
         ready = std::move(ready_manifest);
       }
+      // A yes was for the setup the question named: any other one, or none, is not agreed to.
+      if (consent && (!ready || ReadyOf(*ready) != consent->named)) {
+        consent_withdrawn = consent->named.build;
+        consent.reset();
+      }
       if (status == next) {
         return;
       }
       status = std::move(next);
       notify = listener;
     }
+    if (consent_withdrawn) {
+      LogUpdateSetupNotStarted(*consent_withdrawn, "the ready update changed after the user agreed to install it");
+    }
     if (notify && !stopping) {
       notify();
     }
+  }
+
+  static ReadyUpdate ReadyOf(const Manifest& manifest) {
+    return ReadyUpdate{manifest.version, manifest.build.ToString(), manifest.setup.sha256};
   }
 
   static UpdateStatus StatusOf(UpdateState state, const Manifest& manifest) {
@@ -243,12 +262,12 @@ UpdateStatus Updater::Status() const {
   return shared_->status;
 }
 
-std::optional<std::string> Updater::ReadyVersion() const {
+std::optional<ReadyUpdate> Updater::Ready() const {
   const std::lock_guard lock(shared_->mutex);
   if (!shared_->ready) {
     return std::nullopt;
   }
-  return shared_->ready->version;
+  return Shared::ReadyOf(*shared_->ready);
 }
 
 void Updater::CountEarlierSetup() {
@@ -257,19 +276,35 @@ void Updater::CountEarlierSetup() {
   if (!started) {
     return;
   }
-  store.ClearSetupStarted();
   const std::optional<FileVersion> build = FileVersion::Parse(*started);
   if (!build) {
+    store.ClearSetupStarted();
     return;
   }
-  if (*build <= shared_->settings.running) {
+  const std::optional<std::string> recorded_text = store.RecordedSetupOutcome();
+  const std::optional<RecordedSetupOutcome> recorded =
+      recorded_text ? ParseSetupOutcome(*recorded_text) : std::nullopt;
+  const std::optional<SetupProcess> process = store.StartedSetupProcess();
+  const bool still_runs = process && SetupStillRuns(*process);
+  const EarlierSetupVerdict verdict = DecideEarlierSetup(*build, shared_->settings.running, recorded, still_runs);
+  if (verdict.undecided) {
+    // Left for a later start: the setup is still waiting for this program to go.
+    LogUpdateSetupOutcome(*started, "not installed yet at this start (" + verdict.reason + "): decided later");
+    return;
+  }
+  store.ClearSetupStarted();
+  if (verdict.installed) {
     LogUpdateSetupOutcome(*started, "installed");
+    return;
+  }
+  if (!verdict.failed_attempt) {
+    LogUpdateSetupOutcome(*started, "still not installed at this start, not a failed attempt (" + verdict.reason + ")");
     return;
   }
   const int attempts = store.FailedAttempts(*started) + 1;
   store.SetFailedAttempts(*started, attempts);
   LogUpdateSetupOutcome(*started, "still not installed at this start: failed attempt " + std::to_string(attempts) +
-                                      " of " + std::to_string(kMaxInstallAttempts));
+                                      " of " + std::to_string(kMaxInstallAttempts) + " (" + verdict.reason + ")");
 }
 
 void Updater::Start() {
@@ -318,11 +353,15 @@ void Updater::CheckNow() {
   }
 }
 
-void Updater::InstallAtExit(bool restart) {
-  const std::lock_guard lock(shared_->mutex);
-  if (shared_->ready) {
-    shared_->install_at_exit = restart;
+void Updater::InstallAtExit(const ReadyUpdate& named, bool restart) {
+  {
+    const std::lock_guard lock(shared_->mutex);
+    if (shared_->ready && Shared::ReadyOf(*shared_->ready) == named) {
+      shared_->consent = Shared::Consent{named, restart};
+      return;
+    }
   }
+  LogUpdateSetupNotStarted(named.build, "the ready update changed before the user agreed to install it");
 }
 
 void Updater::Stop() {
@@ -346,8 +385,11 @@ void Updater::FinishAtExit() {
   std::optional<bool> restart;
   {
     const std::lock_guard lock(shared_->mutex);
-    manifest = shared_->ready;
-    restart = shared_->install_at_exit;
+    // The consent holds only while the setup it named is the one ready (Publish withdraws it).
+    if (shared_->consent && shared_->ready && Shared::ReadyOf(*shared_->ready) == shared_->consent->named) {
+      manifest = shared_->ready;
+      restart = shared_->consent->restart;
+    }
   }
   if (!manifest || !restart || !shared_->settings.updates_folder) {
     return;
@@ -362,6 +404,8 @@ void Updater::FinishAtExit() {
     LogUpdateSetupNotStarted(build, launch.failure);
     return;
   }
+  // So that a start while the setup still waits for this program to go leaves the outcome to it.
+  shared_->store.SetStartedSetupProcess(launch.process);
   LogUpdateSetupStarted(build, Utf8FromUtf16(SetupArguments(*restart)).value_or(""));
   // Held until the process ends.
   held_setup_ = std::move(launch.held_file);

@@ -18,6 +18,15 @@
 
 namespace torquenix::update {
 
+// A verified setup waiting to be installed at close, as the close question names it: a yes is a yes
+// to this setup, not to whatever is ready when the program exits.
+struct ReadyUpdate {
+  std::string version;  // "19.1.2"
+  std::string build;    // "19.1.2.410"
+  std::string sha256;   // the feed's, of the setup
+  bool operator==(const ReadyUpdate&) const = default;
+};
+
 struct UpdaterSettings {
   // The build of the running program.
   FileVersion running;
@@ -45,28 +54,30 @@ class Updater {
   Updater(const Updater&) = delete;
   Updater& operator=(const Updater&) = delete;
 
-  // After the first frame: reads the administrator's policy, counts a setup started at the last exit
-  // that left this build installed as a failed attempt, and starts the thread (none when updates are
-  // turned off). Once.
+  // After the first frame: reads the administrator's policy, sees how a setup started at the last
+  // exit ended (a failure, or an end without a word, is a failed attempt; one still waiting for this
+  // program is looked at again at a later start), and starts the thread (none when updates are turned
+  // off). Once.
   void Start();
 
   // Called on the updater's thread after each change of Status().
   void SetListener(std::function<void()> listener);
 
   UpdateStatus Status() const;
-  // The version ("19.1.2") of a verified setup waiting to be installed at close; none otherwise.
-  std::optional<std::string> ReadyVersion() const;
+  // The verified setup waiting to be installed at close; none otherwise.
+  std::optional<ReadyUpdate> Ready() const;
 
   // A check at once (before Start: as soon as the thread runs), unless one is running; the schedule
   // goes on. Nothing when turned off.
   void CheckNow();
 
-  // The user agreed to install the ready setup at close (|restart|: and to start the program again).
-  void InstallAtExit(bool restart);
+  // The user agreed to install |named| at close (|restart|: and to start the program again). Nothing
+  // when another setup is ready by now; the consent goes when the ready setup changes.
+  void InstallAtExit(const ReadyUpdate& named, bool restart);
 
   // Once the window is gone: stops the thread (waiting at most kUpdaterStopWaitMs; a thread still
-  // busy then is left to end with the process, its part file resumable), then starts the setup when
-  // InstallAtExit was called and a verified setup is ready.
+  // busy then is left to end with the process, its part file resumable), then starts the setup that
+  // InstallAtExit named, if it is still the one ready.
   void FinishAtExit();
 
  private:

@@ -1,5 +1,5 @@
-#ifndef RUNNER_SUPPORT_SUPPORT_LOG_H_
-#define RUNNER_SUPPORT_SUPPORT_LOG_H_
+#ifndef BASE_SUPPORT_LOG_SUPPORT_LOG_H_
+#define BASE_SUPPORT_LOG_SUPPORT_LOG_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -33,4 +33,4 @@ bool OpenSupportLog(const std::filesystem::path& folder, const std::wstring& fil
 // Appends |event| (UTF-8) as one line: line breaks in it become blanks. Does nothing without a log.
 void LogEvent(std::string_view event);
 
-#endif  // RUNNER_SUPPORT_SUPPORT_LOG_H_
+#endif  // BASE_SUPPORT_LOG_SUPPORT_LOG_H_

@@ -1,5 +1,5 @@
-#ifndef RUNNER_SUPPORT_SYSTEM_ERROR_TEXT_H_
-#define RUNNER_SUPPORT_SYSTEM_ERROR_TEXT_H_
+#ifndef BASE_SUPPORT_LOG_SYSTEM_ERROR_TEXT_H_
+#define BASE_SUPPORT_LOG_SYSTEM_ERROR_TEXT_H_
 
 #include <windows.h>
 
@@ -9,4 +9,4 @@
 // break it ends with; empty when the system has none.
 std::wstring SystemErrorText(DWORD error);
 
-#endif  // RUNNER_SUPPORT_SYSTEM_ERROR_TEXT_H_
+#endif  // BASE_SUPPORT_LOG_SYSTEM_ERROR_TEXT_H_

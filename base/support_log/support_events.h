@@ -1,5 +1,5 @@
-#ifndef RUNNER_SUPPORT_SUPPORT_EVENTS_H_
-#define RUNNER_SUPPORT_SUPPORT_EVENTS_H_
+#ifndef BASE_SUPPORT_LOG_SUPPORT_EVENTS_H_
+#define BASE_SUPPORT_LOG_SUPPORT_EVENTS_H_
 
 #include <windows.h>
 
@@ -79,4 +79,4 @@ void LogUpdateSetupOutcome(std::string_view build, std::string_view outcome);
 // The process ends with |exit_code|.
 void LogExit(int exit_code);
 
-#endif  // RUNNER_SUPPORT_SUPPORT_EVENTS_H_
+#endif  // BASE_SUPPORT_LOG_SUPPORT_EVENTS_H_

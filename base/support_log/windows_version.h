@@ -1,5 +1,5 @@
-#ifndef RUNNER_SUPPORT_WINDOWS_VERSION_H_
-#define RUNNER_SUPPORT_WINDOWS_VERSION_H_
+#ifndef BASE_SUPPORT_LOG_WINDOWS_VERSION_H_
+#define BASE_SUPPORT_LOG_WINDOWS_VERSION_H_
 
 #include <string>
 
@@ -8,4 +8,4 @@
 // "unknown" when it cannot be read.
 std::string WindowsVersionText();
 
-#endif  // RUNNER_SUPPORT_WINDOWS_VERSION_H_
+#endif  // BASE_SUPPORT_LOG_WINDOWS_VERSION_H_
