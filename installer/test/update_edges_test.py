@@ -208,14 +208,14 @@ def case_critical_survives_old_starts(session):
     setup_bytes = args.newer_setup.read_bytes()
     session.serve_setup(setup_bytes, args.newer_build, 1, critical=True)
     build = re.escape(args.newer_build)
+    offered = r"update feed accepted: sequence %d, build %s: offered" % (update_test.SEQUENCE_BASE + 1, build)
     for attempt in range(1, 4):
         report, mark = session.start(program)
         if attempt > 1:
             session.wait_for_log(r"update setup of %s: still not installed at this start, not a failed attempt "
                                  r"\(the program ran again while the setup waited for it to close\)" % build, mark,
                                  "the setup's record read (attempt %d)" % attempt)
-        session.wait_for_log(r"update feed accepted: sequence 1, build %s: offered" % build, mark,
-                             "the critical build offered (attempt %d)" % attempt)
+        session.wait_for_log(offered, mark, "the critical build offered (attempt %d)" % attempt)
         session.wait_for_state(report, {"ready"}, "the update ready (attempt %d)" % attempt)
         # The user starts the old program again as the first one ends: the holder keeps its mutex from
         # going in between, so that the setup, which checks it every quarter of a second, sees no gap.
@@ -242,8 +242,7 @@ def case_critical_survives_old_starts(session):
     check(not re.search(r"failed attempt \d", session.log()), "a failed attempt was counted:\n%s" % session.log()[-3000:])
 
     report, mark = session.start(program)
-    session.wait_for_log(r"update feed accepted: sequence 1, build %s: offered" % build, mark,
-                         "the critical build still offered")
+    session.wait_for_log(offered, mark, "the critical build still offered")
     session.wait_for_state(report, {"ready"}, "the update ready at last")
     session.close_with_yes()
     session.wine.wait_until_idle()
