@@ -11,7 +11,9 @@
 namespace torquenix::update {
 namespace {
 
-// The commit's time as git tells it (or SOURCE_DATE_EPOCH, which overrides it for a tree without git).
+// The time of the commit this tree was configured from, as git tells it (or SOURCE_DATE_EPOCH, which
+// overrides it for a tree without git). The commit by its id, not HEAD: a commit made since the
+// configure moves HEAD, not the build.
 std::optional<std::uint64_t> CommitTime() {
   if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
     return std::stoull(epoch);
@@ -20,10 +22,12 @@ std::optional<std::uint64_t> CommitTime() {
   return std::nullopt;
 #else
   const char* source = std::getenv("TORQUENIX_TEST_SOURCE_DIR");
-  if (!source) {
+  const char* commit = std::getenv("TORQUENIX_TEST_SOURCE_COMMIT");
+  if (!source || !commit || std::string(commit).find_first_not_of("0123456789abcdef") != std::string::npos ||
+      std::string(commit).size() != 40) {
     return std::nullopt;
   }
-  const std::string command = std::string("git -C '") + source + "' log -1 --format=%ct HEAD";
+  const std::string command = std::string("git -C '") + source + "' log -1 --format=%ct " + commit;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) {
     return std::nullopt;
