@@ -22,6 +22,7 @@
 #include "json_reply.h"
 #include "certificate_call.h"
 #include "plugin_session.h"
+#include "store_options.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ int main(int argc, char** argv) {
   CLI::Option* bundle = app.add_option("BUNDLE", options.bundle, "The PKCS#12 bundle (.pfx, .p12) to open");
   password_file->excludes(password_stdin);
   message_hex->excludes(bundle, password_file, password_stdin, method);
+  StoreOptions store_options;
+  AddStoreOptions(app, store_options);
 
   const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
   std::vector<const char*> argument_texts;
@@ -127,6 +130,9 @@ int main(int argc, char** argv) {
     app.parse(static_cast<int>(argument_texts.size()), argument_texts.data());
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? kExitResult : kExitUsageOrFile;
+  }
+  if (StoreRequestGiven(store_options)) {
+    return RunStoreRequest(store_options, options.repeat, Exchange);
   }
 
   if (message_hex->count() > 0) {
