@@ -34,6 +34,7 @@ constexpr char kNotFoundMessage[] = "No certificate with this thumbprint in the 
 constexpr char kNoKeyMessage[] = "The certificate has no private key";
 constexpr char kUnopenedKeyMessage[] = "Couldn't open the certificate's private key";
 constexpr char kNotRsaMessage[] = "The certificate's key is not an RSA key: only RSA keys sign here";
+constexpr char kShortKeyMessage[] = "The certificate's key is too short for this algorithm";
 constexpr char kCancelledMessage[] = "The signature was cancelled in the key provider's prompt";
 constexpr char kSigningMessage[] = "Couldn't sign with the certificate's key";
 
@@ -157,6 +158,14 @@ Signature Sign(const SignRequest& request) {
   const char* key_algorithm = certificate->pCertInfo->SubjectPublicKeyInfo.Algorithm.pszObjId;
   if (!key_algorithm || std::strcmp(key_algorithm, szOID_RSA_RSA) != 0) {
     return StoreError{kUnsupportedAlgorithmCode, kNotRsaMessage};
+  }
+  // Wine's rsaenh writes past its buffer when asked for a signature the key cannot hold; Windows
+  // answers NTE_BAD_LEN. Either way the answer is known from the certificate. A length the system
+  // cannot read (0) is left to the provider.
+  const DWORD modulus_bits =
+      CertGetPublicKeyLength(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, &certificate->pCertInfo->SubjectPublicKeyInfo);
+  if (modulus_bits != 0 && !KeyCanSign(modulus_bits, *request.algorithm)) {
+    return StoreError{kSigningErrorCode, kShortKeyMessage};
   }
 
   HWND owner = PromptOwner();

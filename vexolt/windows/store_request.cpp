@@ -31,10 +31,10 @@ int DigitValue(char digit) {
 const std::vector<SignatureAlgorithm>& SignatureAlgorithms() {
   // ALG_IDs as wincrypt.h defines them: ALG_CLASS_HASH | ALG_TYPE_ANY | ALG_SID_*.
   static const std::vector<SignatureAlgorithm> algorithms = {
-      {"SHA1withRSA", 0x8004, L"SHA1", "SHA1", 20},
-      {"SHA256withRSA", 0x800C, L"SHA256", "SHA256", 32},
-      {"SHA384withRSA", 0x800D, L"SHA384", "SHA384", 48},
-      {"SHA512withRSA", 0x800E, L"SHA512", "SHA512", 64},
+      {"SHA1withRSA", 0x8004, L"SHA1", "SHA1", 20, 35},
+      {"SHA256withRSA", 0x800C, L"SHA256", "SHA256", 32, 51},
+      {"SHA384withRSA", 0x800D, L"SHA384", "SHA384", 48, 67},
+      {"SHA512withRSA", 0x800E, L"SHA512", "SHA512", 64, 83},
   };
   return algorithms;
 }
@@ -51,6 +51,10 @@ std::optional<StoreError> CheckListArguments(const flutter::EncodableValue* argu
     return StoreError{kStoreBadArgumentsCode, kListArgumentsMessage};
   }
   return std::nullopt;
+}
+
+bool KeyCanSign(std::size_t modulus_bits, const SignatureAlgorithm& algorithm) {
+  return (modulus_bits + 7) / 8 >= algorithm.digest_info_bytes + 11;
 }
 
 bool ParseThumbprint(const std::string& text, std::array<std::uint8_t, 20>& thumbprint) {

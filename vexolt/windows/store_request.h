@@ -35,6 +35,8 @@ struct SignatureAlgorithm {
   // OpenSSL's name of the hash, which the CNG path computes itself.
   const char* openssl_digest;
   std::size_t digest_bytes;
+  // The DER DigestInfo that PKCS#1 v1.5 signs (RFC 8017, 9.2, note 1): the digest and its identifier.
+  std::size_t digest_info_bytes;
 };
 
 // The algorithms the channel accepts, in the order the error message lists them.
@@ -42,6 +44,12 @@ const std::vector<SignatureAlgorithm>& SignatureAlgorithms();
 
 // Null for a name not in the table (names are compared exactly, case included).
 const SignatureAlgorithm* FindSignatureAlgorithm(const std::string& name);
+
+// Whether an RSA key with a modulus of |modulus_bits| can hold a PKCS#1 v1.5 signature with |algorithm|:
+// the encoded message needs the DigestInfo and 11 bytes more (RFC 8017, 9.2, step 3). Asked before a
+// provider signs, so that a key too short for the hash (a 512-bit key and SHA-512) is answered here
+// rather than by each provider its own way.
+bool KeyCanSign(std::size_t modulus_bits, const SignatureAlgorithm& algorithm);
 
 struct SignRequest {
   // The SHA-1 of the certificate's encoding, as CertFindCertificateInStore's CERT_FIND_SHA1_HASH takes it.

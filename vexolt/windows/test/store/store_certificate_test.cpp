@@ -37,8 +37,27 @@ constexpr char kIssuer[] = "Autoridade de Teste";
 constexpr std::int64_t kNotBefore = 1740832200;
 constexpr std::int64_t kNotAfter = 1803904245;
 
-std::vector<unsigned char> CertificateDer() {
-  const vexolt::BioPtr pem(BIO_new_mem_buf(kCertificatePem, -1));
+// A certificate whose key names its curve by explicit parameters (openssl ecparam -param_enc explicit),
+// which the plugin does not let OpenSSL decode (key_limits.h), though OpenSSL would.
+constexpr char kExplicitCurvePem[] =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIICSjCCAfGgAwIBAgIUX0wFwac2+qEbdxW3PLmQsTi2UUEwCgYIKoZIzj0EAwIw\n"
+    "GjEYMBYGA1UEAwwPQ3VydmEgRXhwbGljaXRhMB4XDTI3MDEwNDA2MDY0NVoXDTI3\n"
+    "MDIwMzA2MDY0NVowGjEYMBYGA1UEAwwPQ3VydmEgRXhwbGljaXRhMIIBSzCCAQMG\n"
+    "ByqGSM49AgEwgfcCAQEwLAYHKoZIzj0BAQIhAP////8AAAABAAAAAAAAAAAAAAAA\n"
+    "////////////////MFsEIP////8AAAABAAAAAAAAAAAAAAAA///////////////8\n"
+    "BCBaxjXYqjqT57PrvVV2mIa8ZR0GsMxTsPY7zjw+J9JgSwMVAMSdNgiG5wSTamZ4\n"
+    "4ROdJreBn36QBEEEaxfR8uEsQkf4vOblY6RA8ncDfYEt6zOg9KE5RdiYwpZP40Li\n"
+    "/hp/m47n60p8D54WK84zV2sxXs7LtkBoN79R9QIhAP////8AAAAA//////////+8\n"
+    "5vqtpxeehPO5ysL8YyVRAgEBA0IABJHuzKV4iq0aimuEikStrC8TxjQzpyE2pqoJ\n"
+    "oUoQEQv63JpdmRU+jSVspNp4UlPXh672NZf/q2CBARd0Uva7is2jITAfMB0GA1Ud\n"
+    "DgQWBBQe9Tf7V988MJC8VlYsMfbKtKzwOzAKBggqhkjOPQQDAgNHADBEAiBCVUIJ\n"
+    "2JOEWYQmbNVgKw18r7kF+Xqmd51HFHPiT7hVSgIgOtE2nrBCLONXJ6V0H74ASxZV\n"
+    "gx0UL/KTAcI9CbZDM6M=\n"
+    "-----END CERTIFICATE-----\n";
+
+std::vector<unsigned char> CertificateDer(const char* text = kCertificatePem) {
+  const vexolt::BioPtr pem(BIO_new_mem_buf(text, -1));
   const vexolt::X509Ptr certificate(PEM_read_bio_X509(pem.get(), nullptr, nullptr, nullptr));
   unsigned char* der = nullptr;
   const int length = i2d_X509(certificate.get(), &der);
@@ -72,6 +91,12 @@ TEST(StoreCertificateTest, OnlyOneWholeCertificateIsRead) {
     EXPECT_FALSE(vexolt::ReadStoreCertificate(bytes->data(), bytes->size()));
   }
   EXPECT_FALSE(vexolt::ReadStoreCertificate(der.data(), 0));
+}
+
+TEST(StoreCertificateTest, CertificateWhoseKeyIsPastTheLimitsIsNotRead) {
+  const std::vector<unsigned char> der = CertificateDer(kExplicitCurvePem);
+  ASSERT_FALSE(der.empty()) << "OpenSSL decodes it";
+  EXPECT_FALSE(vexolt::ReadStoreCertificate(der.data(), der.size()));
 }
 
 TEST(StoreCertificateTest, EntryHoldsTheFieldsAndTheKeyProviderOnlyWithAKey) {

@@ -5,12 +5,13 @@
 //     store_fixture MANIFEST
 //
 // MANIFEST (UTF-8) holds one certificate a line, its fields separated by "|":
-//     CERTIFICATE.der|KEY.pvk|CONTAINER|PROVIDER
+//     CERTIFICATE.der|KEY.pvk|CONTAINER|PROVIDER[|signature]
 // KEY.pvk is a PVK file as `openssl rsa -outform PVK -pvk-none` writes it: a 24-byte header, then the
 // PRIVATEKEYBLOB, imported into CONTAINER of PROVIDER ("aes": the enhanced RSA and AES provider,
 // PROV_RSA_AES; "full": the older enhanced provider, PROV_RSA_FULL) as its exchange key. An empty KEY
 // with a CONTAINER names a container without importing anything; empty KEY and CONTAINER add the
-// certificate without a key. The store is closed at the end, which writes it where other processes
+// certificate without a key. A last field "signature" makes the property name the container's
+// signature key (AT_SIGNATURE) where the imported key is its exchange key. The store is closed at the end, which writes it where other processes
 // see it. Exit status 0 when every line was done; 1, with the failing step on standard error, else.
 
 #include <windows.h>
@@ -37,6 +38,7 @@ struct Line {
   std::string key;
   std::string container;
   std::string provider;
+  std::string key_spec;
 };
 
 std::optional<std::vector<BYTE>> FileBytes(const std::string& utf8_path) {
@@ -104,7 +106,7 @@ bool AddLine(HCERTSTORE store, const Line& line) {
     info.pwszContainerName = container.data();
     info.pwszProvName = const_cast<wchar_t*>(provider->name);
     info.dwProvType = provider->type;
-    info.dwKeySpec = AT_KEYEXCHANGE;
+    info.dwKeySpec = line.key_spec == "signature" ? AT_SIGNATURE : AT_KEYEXCHANGE;
     if (!CertSetCertificateContextProperty(added, CERT_KEY_PROV_INFO_PROP_ID, 0, &info)) {
       return Fail("naming the key of " + line.certificate);
     }
@@ -143,8 +145,8 @@ int main(int argc, char** argv) {
   while (std::getline(manifest, text)) {
     if (text.empty()) continue;
     std::vector<std::string> fields = Fields(text);
-    fields.resize(4);
-    if (!AddLine(store.get(), Line{fields[0], fields[1], fields[2], fields[3]})) return 1;
+    fields.resize(5);
+    if (!AddLine(store.get(), Line{fields[0], fields[1], fields[2], fields[3], fields[4]})) return 1;
   }
   return 0;
 }

@@ -5,7 +5,9 @@
 #include "store_request.h"
 
 #include <gtest/gtest.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/rsa.h>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "openssl_owners.h"
 #include "store_reply.h"
 
 namespace {
@@ -45,6 +48,27 @@ TEST(SignatureAlgorithmTest, TableHoldsTheFourRsaAlgorithmsWithTheirDigestSizes)
     EXPECT_EQ(vexolt::SignatureAlgorithms()[index].crypto_api_hash, crypto_api_ids[index]);
   }
 #endif
+}
+
+// OpenSSL's RSA signer is the oracle: it signs exactly when the key holds the encoded message. 744 and
+// 752 bits lie on either side of SHA-512's need (94 bytes).
+TEST(SignatureAlgorithmTest, KeyCanSignWhereOpensslCan) {
+  for (const unsigned bits : {512u, 744u, 752u, 1024u}) {
+    const vexolt::EvpPkeyPtr key(EVP_RSA_gen(bits));
+    ASSERT_TRUE(key) << bits;
+    for (const vexolt::SignatureAlgorithm& algorithm : vexolt::SignatureAlgorithms()) {
+      const vexolt::DigestContextPtr context(EVP_MD_CTX_new());
+      const unsigned char data[] = "abc";
+      unsigned char signature[256];
+      std::size_t size = sizeof signature;
+      const bool signs =
+          EVP_DigestSignInit_ex(context.get(), nullptr, algorithm.openssl_digest, nullptr, nullptr, key.get(),
+                                nullptr) == 1 &&
+          EVP_DigestSign(context.get(), signature, &size, data, sizeof data) == 1;
+      ERR_clear_error();
+      EXPECT_EQ(vexolt::KeyCanSign(bits, algorithm), signs) << bits << " bits, " << algorithm.name;
+    }
+  }
 }
 
 TEST(SignatureAlgorithmTest, NamesAreMatchedExactly) {
