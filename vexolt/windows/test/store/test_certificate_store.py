@@ -192,11 +192,16 @@ def issued(name, key, subject, serial, ca, ca_key, *validity):
     return pem
 
 
-def setUpModule():
+def setUpWork():
+    """An empty work folder, with the configuration file openssl req needs (this openssl has none)."""
     shutil.rmtree(Config.work, ignore_errors=True)
     os.makedirs(Config.work)
     with open(os.path.join(Config.work, "openssl.cnf"), "w") as file:
         file.write("[req]\ndistinguished_name = dn\n[dn]\n")
+
+
+def setUpModule():
+    setUpWork()
     ca_key, _ = make_key("ca", 2048)
     ca = os.path.join(Config.work, "ca.pem")
     openssl("req", "-new", "-x509", "-utf8", "-key", ca_key, "-subj", "/O=Autoridade de Teste/CN=AC Teste Raiz",
