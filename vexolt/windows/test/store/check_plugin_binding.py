@@ -25,7 +25,8 @@ def main():
     image = pefile.PE(sys.argv[1], fast_load=True)
     image.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"],
                                               pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_EXPORT"]])
-    exports = {symbol.name.decode() for symbol in image.DIRECTORY_ENTRY_EXPORT.symbols if symbol.name}
+    exported = getattr(image, "DIRECTORY_ENTRY_EXPORT", None)
+    exports = {symbol.name.decode() for symbol in (exported.symbols if exported else []) if symbol.name}
     imports = {entry.dll.decode().lower() for entry in getattr(image, "DIRECTORY_ENTRY_IMPORT", [])}
     system = {name.lower() for name in os.listdir(os.path.join(sys.argv[2], "drive_c", "windows", "system32"))}
     failed = 0
