@@ -18,7 +18,7 @@ std::string CertificateLine(const nlohmann::ordered_json& certificate) {
   const auto key = certificate.find("hasPrivateKey");
   const bool has_key = key != certificate.end() && key->is_boolean() && key->get<bool>();
   return TextAt(certificate, "subject") + " | validade " + ExpiryText(TextAt(certificate, "expirationTime")) + " | " +
-         (has_key ? "com chave privada" : "sem chave privada");
+         (has_key ? "com chave" : "sem chave");
 }
 
 }  // namespace
