@@ -154,8 +154,12 @@ class Prefix:
                 err.seek(0)
                 return subprocess.CompletedProcess(command, status, out.read(), err.read())
 
-        result = start()
-        # Now and then Wine fails to start a program at all: status 1 and nothing printed.
+        # Now and then Wine fails to start a program at all (status 1, nothing printed), or hangs as it
+        # starts: such a start is tried once more.
+        try:
+            result = start()
+        except subprocess.TimeoutExpired:
+            return start()
         if result.returncode == 1 and not result.stdout and not result.stderr:
             result = start()
         return result
