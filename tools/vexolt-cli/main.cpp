@@ -33,7 +33,8 @@ constexpr char kDescription[] =
     "application asks: method NAME on the channel \"vexolt\" with {\"certificate\": the bundle's bytes, "
     "\"password\": the password}.\n"
     "The password is never taken from the command line. Without --password-file or --password-stdin it is "
-    "asked for without echo when standard input is a terminal, and empty otherwise.";
+    "asked for without echo when standard input is a terminal, and empty otherwise.\n"
+    "With --list-store or --sign-with it asks instead about the certificates of the user's personal store.";
 
 constexpr char kFooter[] =
     "Output: one JSON object on standard output:\n"
