@@ -32,8 +32,8 @@
 
 namespace {
 
-// A sample is at least this much wall time: the process clock that Wine reads ticks in 10 ms steps.
-constexpr double kSampleSeconds = 0.25;
+// A sample is about this much wall time: the process clock that Wine reads ticks in 10 ms steps.
+constexpr double kSampleSeconds = 1.0;
 constexpr int kDefaultRounds = 15;
 
 double ProcessCpuSeconds() {
@@ -125,16 +125,21 @@ int main(int argc, char** argv) {
       {"signWithCertificate SHA256withRSA", [&] { return Succeeds(*session, sign); }, 1, {}, {}},
       {"the provider's signature called directly", [&] { return SignDirectly(container, data); }, 1, {}, {}},
   };
-  // Batches as long as kSampleSeconds, from one timed call each after one that warms the path up (the
-  // first loads the provider and reads the store).
+  // Batches as long as kSampleSeconds, from the calls that fit in a tenth of a second after one that
+  // warms the path up (the first loads the provider and reads the store).
   for (Measured& entry : measured) {
-    const bool warmed = entry.call();
-    const double timed_start = WallSeconds();
-    if (!warmed || !entry.call()) {
+    bool succeeded = entry.call();
+    int calls = 0;
+    const double start = WallSeconds();
+    while (succeeded && WallSeconds() - start < kSampleSeconds / 10) {
+      succeeded = entry.call();
+      ++calls;
+    }
+    if (!succeeded) {
       std::fprintf(stderr, "store_benchmark: %s failed\n", entry.name);
       return 1;
     }
-    entry.batch = std::max(1, static_cast<int>(kSampleSeconds / std::max(WallSeconds() - timed_start, 1e-6)));
+    entry.batch = std::max(1, static_cast<int>(kSampleSeconds * calls / (WallSeconds() - start)));
   }
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t turn = 0; turn < measured.size(); ++turn) {
