@@ -29,7 +29,6 @@ namespace {
 static_assert(CALG_SHA1 == 0x8004 && CALG_SHA_256 == 0x800C && CALG_SHA_384 == 0x800D && CALG_SHA_512 == 0x800E,
               "the algorithm table spells wincrypt.h's hash identifiers");
 
-constexpr char kStoreUnopenedMessage[] = "Couldn't open the personal certificate store (CurrentUser\\MY)";
 constexpr char kNotFoundMessage[] = "No certificate with this thumbprint in the personal certificate store";
 constexpr char kNoKeyMessage[] = "The certificate has no private key";
 constexpr char kUnopenedKeyMessage[] = "Couldn't open the certificate's private key";
@@ -149,6 +148,11 @@ Signature Sign(const SignRequest& request) {
   const UniqueCertificateContext certificate(CertFindCertificateInStore(
       store.get(), X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0, CERT_FIND_SHA1_HASH, &thumbprint, nullptr));
   if (!certificate) {
+    const DWORD error = GetLastError();
+    // The end of the store without a match, and nothing else, is "not found".
+    if (error != static_cast<DWORD>(CRYPT_E_NOT_FOUND)) {
+      return SystemError(kStoreErrorCode, kStoreUnreadMessage, error);
+    }
     return StoreError{kCertificateNotFoundCode, kNotFoundMessage};
   }
   if (!NamesPrivateKey(certificate.get())) {

@@ -19,8 +19,6 @@ namespace vexolt {
 
 namespace {
 
-constexpr char kStoreUnopenedMessage[] = "Couldn't open the personal certificate store (CurrentUser\\MY)";
-constexpr char kStoreUnreadMessage[] = "Couldn't read the personal certificate store (CurrentUser\\MY)";
 
 StoreKeyName ReadKeyName(PCCERT_CONTEXT certificate) {
   StoreKeyName key;

@@ -14,6 +14,10 @@
 
 namespace vexolt {
 
+// The STORE_ERROR messages, before the system's text.
+inline constexpr char kStoreUnopenedMessage[] = "Couldn't open the personal certificate store (CurrentUser\\MY)";
+inline constexpr char kStoreUnreadMessage[] = "Couldn't read the personal certificate store (CurrentUser\\MY)";
+
 // CurrentUser\MY, read-only; empty when it cannot be opened (GetLastError says why). A store that was
 // never created is not created here: listing only reads.
 UniqueCertStore OpenPersonalStore();
