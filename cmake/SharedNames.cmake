@@ -54,10 +54,13 @@ set(TORQUENIX_SHARED_NAMES
   "WINDOW_CLASS_NAME|FLUTTER_RUNNER_WIN32_WINDOW|wide"
   # The certificate plugin's scratch file, in the working directory; the uninstaller removes a leftover.
   "CERTIFICATE_SCRATCH_FILE_NAME|cert_temp.pfx"
-  # The method channel between the Dart application and the certificate plugin, and its one method.
-  # Facts of the world outside: the application's Dart code uses the same two names.
+  # The method channel between the Dart application and the certificate plugin, and its methods: a
+  # bundle's fields, the certificates of the user's personal store, a signature with one of them.
+  # Facts of the world outside: the application's Dart code uses the same names.
   "VEXOLT_CHANNEL_NAME|vexolt"
   "GET_CERTIFICATE_METHOD|getCertificate"
+  "LIST_CERTIFICATES_METHOD|listCertificates"
+  "SIGN_WITH_CERTIFICATE_METHOD|signWithCertificate"
   # The method channel on which TORQUENIX.exe tells the application of later starts that a second copy
   # handed on, and its two methods. Facts of the world outside: the application's Dart code uses them.
   "INSTANCE_CHANNEL_NAME|torquenix/instance"

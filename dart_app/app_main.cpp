@@ -1,5 +1,6 @@
 // The stand-in for the Dart application: a page with the product name, the entry-point arguments and
-// a certificate card read through the "vexolt" plugin. It listens for later starts of the desktop
+// a certificate card read through the "vexolt" plugin, with the certificates of the user's personal
+// store under the sample certificate. It listens for later starts of the desktop
 // program that the running copy hands on ("torquenix/instance"): it shows their arguments and asks
 // the plugin about a .pfx or .p12 file among them. For tests that start the desktop program, the
 // environment can ask it for more:
@@ -15,9 +16,12 @@
 //   STANDIN_CRASH                               a failure after the page is shown (crash_on_demand.h);
 //   STANDIN_UPDATE_CHECK=now                    a check for updates ("checkNow") as it starts;
 //   STANDIN_UPDATE_CHECK=now,forwarded          that, and another at each forwarded start;
-//   STANDIN_UPDATE_INSTALL=now                  "installAndRestart" once an update is ready.
+//   STANDIN_UPDATE_INSTALL=now                  "installAndRestart" once an update is ready;
+//   STANDIN_SIGN_WITH=THUMBPRINT                kSignedText signed with SHA256withRSA and the store's
+//                                               certificate of that thumbprint, in the report under
+//                                               "signature".
 // The update state it last got is on its page and in the report under "update" (left out until the
-// desktop program has answered).
+// desktop program has answered). The store's certificates are in the report under "store".
 
 #include <flutter_standin_app.h>
 
@@ -25,6 +29,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -38,6 +43,7 @@
 #include "forwarded_starts.h"
 #include "listen_gate.h"
 #include "report.h"
+#include "store_view.h"
 #include "update_view.h"
 
 namespace {
@@ -79,6 +85,9 @@ struct ApplicationState {
   std::vector<std::string> arguments;
   std::vector<std::string> registrar_keys;
   CertificateOutcome certificate;
+  StoreOutcome store;
+  // The "signWithCertificate" reply; none unless the environment asked for one.
+  std::optional<nlohmann::ordered_json> signature;
   std::vector<ForwardedStartSeen> forwarded;
   std::optional<std::string> report_path;
   // The desktop program's last update state map; none before it answered.
@@ -94,6 +103,16 @@ std::string ListText(const std::vector<std::string>& texts) {
   return nlohmann::json(texts).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The update state in the page's language; a state this application does not know, as it came.
+std::string UpdateStateText(const std::string& update_state) {
+  static const std::map<std::string, std::string> texts = {
+      {"disabled", "desativada"}, {"idle", "aguardando"},          {"checking", "verificando"},
+      {"downloading", "baixando"}, {"ready", "pronta para instalar"}, {"failed", "falhou"},
+  };
+  const auto text = texts.find(update_state);
+  return text != texts.end() ? text->second : update_state;
+}
+
 void ShowPage() {
   std::vector<std::string> lines = {
       "Argumentos: " + ListText(state.arguments),
@@ -101,7 +120,7 @@ void ShowPage() {
   };
   const size_t first_shown = state.forwarded.size() > kShownForwardedStarts ? state.forwarded.size() - kShownForwardedStarts : 0;
   if (state.update) {
-    std::string line = "Atualização: " + state.update->value("state", "?");
+    std::string line = "Atualização: " + UpdateStateText(state.update->value("state", "?"));
     if (state.update->contains("version")) line += " " + state.update->value("version", "");
     if (state.update->contains("received") && state.update->contains("total")) {
       line += " (" + std::to_string(state.update->value("received", int64_t{0})) + " de " +
@@ -116,6 +135,8 @@ void ShowPage() {
   for (const std::string& line : lines) line_texts.push_back(line.c_str());
   std::vector<const char*> card_texts;
   for (const std::string& line : state.certificate.card_lines) card_texts.push_back(line.c_str());
+  card_texts.push_back("");
+  for (const std::string& line : state.store.card_lines) card_texts.push_back(line.c_str());
 
   const FlutterStandinPage page{kProductName,      line_texts.data(), line_texts.size(),
                                 kCardTitle,        card_texts.data(), card_texts.size()};
@@ -133,7 +154,9 @@ void WriteApplicationReport() {
       {"registrars", state.registrar_keys},
       {"certificate", state.certificate.reply},
       {"forwarded", forwarded},
+      {"store", state.store.reply},
   };
+  if (state.signature) report["signature"] = *state.signature;
   // Only once the desktop program has told the state: an engine without the update channel has none.
   if (state.update) report["update"] = *state.update;
   WriteReport(*state.report_path, report);
@@ -180,6 +203,10 @@ extern "C" __declspec(dllexport) void FlutterStandinAppMain(const FlutterStandin
   state.arguments = Arguments(*services);
   state.registrar_keys = RegistrarKeys(*services);
   state.certificate = RequestCertificate(*services);
+  state.store = ListStoreCertificates(*services);
+  if (const std::optional<std::string> thumbprint = EnvironmentVariable(L"STANDIN_SIGN_WITH")) {
+    state.signature = SignWithStoreCertificate(*services, *thumbprint);
+  }
   state.report_path = EnvironmentVariable(L"STANDIN_REPORT");
   ShowPage();
   WriteApplicationReport();

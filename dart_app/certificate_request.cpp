@@ -1,7 +1,5 @@
 #include "certificate_request.h"
 
-#include <flutter/standard_method_codec.h>
-
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -11,22 +9,11 @@
 
 #include "certificate_call.h"
 #include "environment.h"
+#include "error_text.h"
 #include "input_bytes.h"
 #include "json_reply.h"
+#include "plugin_call.h"
 
-namespace {
-
-// Where the answer lands. It lives as long as the library, because a handler that kept the message
-// may answer after the request gave up waiting (at the latest while the engine is destroyed, which
-// happens before the engine unloads this library).
-std::optional<std::vector<uint8_t>> last_reply;
-
-void KeepReply(const uint8_t* reply, size_t reply_size, void*) {
-  last_reply.emplace(reply, reply + reply_size);
-}
-
-// "2031-05-17 09:30:00 UTC" for a count of seconds since 1970 in decimal; the text itself when it is
-// not such a count.
 std::string ExpiryText(const std::string& seconds_text) {
   int64_t seconds = 0;
   const char* end = seconds_text.data() + seconds_text.size();
@@ -46,6 +33,8 @@ std::string ExpiryText(const std::string& seconds_text) {
   return text;
 }
 
+namespace {
+
 std::string TextAt(const nlohmann::ordered_json& object, const char* key) {
   const auto entry = object.find(key);
   return entry != object.end() && entry->is_string() ? entry->get<std::string>() : "?";
@@ -56,7 +45,7 @@ std::vector<std::string> CardLines(const nlohmann::ordered_json& reply) {
     return {"Titular: " + TextAt(*result, "subject"), "Validade: " + ExpiryText(TextAt(*result, "expirationTime"))};
   }
   if (const auto error = reply.find("error"); error != reply.end() && error->is_object()) {
-    return {"Erro " + TextAt(*error, "code") + ": " + TextAt(*error, "message")};
+    return {ErrorText(TextAt(*error, "code"))};
   }
   return {std::string("O plugin não atende \"") + kGetCertificateMethod + "\"."};
 }
@@ -80,11 +69,8 @@ CertificateOutcome RequestCertificateFile(const FlutterStandinEngineServices& se
   }
 
   const std::vector<uint8_t> message = EncodeCertificateCall(kGetCertificateMethod, std::vector<uint8_t>(bundle->begin(), bundle->end()), password);
-  last_reply.reset();
-  services.send(services.context, kVexoltChannelName, message.data(), message.size(), KeepReply, nullptr);
   JsonReply answer;
-  if (!last_reply || !flutter::StandardMethodCodec::GetInstance().DecodeAndProcessResponseEnvelope(
-                         last_reply->data(), last_reply->size(), &answer)) {
+  if (!CallVexolt(services, message, answer)) {
     return {nullptr, {"Sem resposta legível do plugin."}};
   }
   return {answer.json(), CardLines(answer.json())};

@@ -22,4 +22,8 @@ CertificateOutcome RequestCertificate(const FlutterStandinEngineServices& servic
 // Sends "getCertificate" for the bundle at |bundle_path| (UTF-8), with the password as above.
 CertificateOutcome RequestCertificateFile(const FlutterStandinEngineServices& services, const std::string& bundle_path);
 
+// "2031-05-17 09:30:00 UTC" for a count of seconds since 1970 in decimal; the text itself when it is
+// not such a count.
+std::string ExpiryText(const std::string& seconds_text);
+
 #endif  // DART_APP_CERTIFICATE_REQUEST_H_

@@ -22,6 +22,7 @@
 #include "json_stream.h"
 #include "certificate_call.h"
 #include "plugin_session.h"
+#include "store_options.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ constexpr char kDescription[] =
     "application asks: method NAME on the channel \"vexolt\" with {\"certificate\": the bundle's bytes, "
     "\"password\": the password}.\n"
     "The password is never taken from the command line. Without --password-file or --password-stdin it is "
-    "asked for without echo when standard input is a terminal, and empty otherwise.";
+    "asked for without echo when standard input is a terminal, and empty otherwise.\n"
+    "With --list-store or --sign-with it asks instead about the certificates of the user's personal store.";
 
 constexpr char kFooter[] =
     "Output: one JSON object on standard output:\n"
@@ -117,6 +119,8 @@ int main(int argc, char** argv) {
   CLI::Option* bundle = app.add_option("BUNDLE", options.bundle, "The PKCS#12 bundle (.pfx, .p12) to open");
   password_file->excludes(password_stdin);
   message_hex->excludes(bundle, password_file, password_stdin, method);
+  StoreOptions store_options;
+  AddStoreOptions(app, store_options);
 
   const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
   std::vector<const char*> argument_texts;
@@ -127,6 +131,9 @@ int main(int argc, char** argv) {
     app.parse(static_cast<int>(argument_texts.size()), argument_texts.data());
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? kExitResult : kExitUsageOrFile;
+  }
+  if (StoreRequestGiven(store_options)) {
+    return RunStoreRequest(store_options, options.repeat, Exchange);
   }
 
   if (message_hex->count() > 0) {

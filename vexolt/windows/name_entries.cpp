@@ -33,9 +33,13 @@ std::map<std::string, std::string> ReadNameEntries(const X509_NAME* name) {
   return entries;
 }
 
-std::string SubjectCommonName(X509* certificate) {
-  std::map<std::string, std::string> entries = ReadNameEntries(X509_get_subject_name(certificate));
+std::string CommonName(const X509_NAME* name) {
+  std::map<std::string, std::string> entries = ReadNameEntries(name);
   return std::string(entries["CN"].c_str());
 }
+
+std::string SubjectCommonName(X509* certificate) { return CommonName(X509_get_subject_name(certificate)); }
+
+std::string IssuerCommonName(X509* certificate) { return CommonName(X509_get_issuer_name(certificate)); }
 
 }  // namespace vexolt

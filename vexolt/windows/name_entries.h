@@ -16,8 +16,12 @@ std::string Asn1Utf8Text(const ASN1_STRING* text);
 // Short name ("CN", "O", ...) to value; of several entries with one short name the last one wins.
 std::map<std::string, std::string> ReadNameEntries(const X509_NAME* name);
 
-// Empty when the subject has no common name; a common name with a NUL ends there.
+// Empty when the name has no common name; a common name with a NUL ends there.
+std::string CommonName(const X509_NAME* name);
+
+// CommonName of the certificate's subject, and of its issuer.
 std::string SubjectCommonName(X509* certificate);
+std::string IssuerCommonName(X509* certificate);
 
 }  // namespace vexolt
 

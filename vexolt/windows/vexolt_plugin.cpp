@@ -1,5 +1,6 @@
 // The certificate plugin: answers "getCertificate" on the method channel "vexolt" with the fields of a
-// password-protected PKCS#12 bundle, opened with OpenSSL.
+// password-protected PKCS#12 bundle, opened with OpenSSL; "listCertificates" and "signWithCertificate"
+// work on the certificates of the user's personal store (certificate_store.h).
 
 #include "vexolt_plugin/vexolt_plugin.h"
 
@@ -29,6 +30,7 @@
 
 #include "asn1_time.h"
 #include "bounded_pkcs12.h"
+#include "certificate_store.h"
 #include "name_entries.h"
 #include "openssl_owners.h"
 #include "pem_text.h"
@@ -312,6 +314,16 @@ void VexoltPlugin::HandleCall(const flutter::MethodCall<EncodableValue>& call,
   if (call.method_name() == kGetCertificateMethod) {
     GetCertificate(std::get_if<EncodableMap>(call.arguments()),
                    std::make_unique<ObservedResult>(kGetCertificateMethod, std::move(result)));
+    return;
+  }
+  if (call.method_name() == kListCertificatesMethod) {
+    vexolt::ListCertificates(call.arguments(),
+                             std::make_unique<ObservedResult>(kListCertificatesMethod, std::move(result)));
+    return;
+  }
+  if (call.method_name() == kSignWithCertificateMethod) {
+    vexolt::SignWithCertificate(std::get_if<EncodableMap>(call.arguments()),
+                                std::make_unique<ObservedResult>(kSignWithCertificateMethod, std::move(result)));
     return;
   }
   ObservedResult(kOtherMethod, std::move(result)).NotImplemented();

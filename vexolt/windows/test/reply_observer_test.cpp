@@ -1,4 +1,6 @@
 // The plugin tells an observer the kind of every answer it gives, and nothing the call brought.
+#include <flutter/method_call.h>
+#include <flutter/standard_method_codec.h>
 #include <gtest/gtest.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
@@ -16,6 +18,7 @@
 #include "certificate_call.h"
 #include "openssl_owners.h"
 #include "plugin_session.h"
+#include "store_calls.h"
 
 namespace {
 
@@ -101,6 +104,22 @@ const ObserverCase kObserverCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Answers, ReplyObserverTest, testing::ValuesIn(kObserverCases),
                          [](const testing::TestParamInfo<ObserverCase>& info) { return info.param.name; });
+
+// The store's methods are told under their own names; a thumbprint that is not one is refused before
+// any store is opened, on every build.
+TEST(StoreReplyObserverTest, IsToldTheStoreMethodsAnswers) {
+  Reports().clear();
+  VexoltPluginSetReplyObserver(Record);
+  const std::unique_ptr<PluginSession> session = PluginSession::Start();
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->Send(EncodeSignWithCertificateCall("00", "SHA256withRSA", {'d', 'a', 't', 'a'})).size(), 1u);
+  const flutter::MethodCall<flutter::EncodableValue> listing(kListCertificatesMethod,
+                                                             std::make_unique<flutter::EncodableValue>("MY"));
+  EXPECT_EQ(session->Send(*flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(listing)).size(), 1u);
+  VexoltPluginSetReplyObserver(nullptr);
+  EXPECT_EQ(Reports(), (std::vector<Report>{{"signWithCertificate", "BAD_ARGUMENTS"},
+                                            {"listCertificates", "BAD_ARGUMENTS"}}));
+}
 
 TEST(ReplyObserverRemovedTest, PluginAnswersWithoutTellingAnyone) {
   Reports().clear();

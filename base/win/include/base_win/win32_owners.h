@@ -3,6 +3,8 @@
 
 #include <objbase.h>
 #include <windows.h>
+#include <wincrypt.h>
+#include <ncrypt.h>
 #include <winhttp.h>
 
 #include <cstddef>
@@ -17,7 +19,8 @@
 // (UniqueWindowClass), and a thread's COM apartment (ComApartment) have owner classes of their own.
 //
 // The empty value. An owner is empty when it holds the value with which the function that makes the
-// resource reports a failure: null for every kind here but files and searches. CreateFileW reports a failure with
+// resource reports a failure: null for every kind here but files and searches (and 0 for the CryptoAPI
+// and NCrypt handles, which are numbers rather than pointers). CreateFileW reports a failure with
 // INVALID_HANDLE_VALUE (and null is a value it never returns), so UniqueFileHandle is empty at
 // INVALID_HANDLE_VALUE: `if (file)` then means "CreateFileW succeeded". Never put the result of
 // CreateFileW in a UniqueKernelHandle, nor that of another function in a UniqueFileHandle.
@@ -61,6 +64,70 @@ struct FindCloser {
   void operator()(FileHandleValue search) const { FindClose(search); }
 };
 using UniqueFindHandle = std::unique_ptr<void, FindCloser>;
+
+// A handle that is a number, not a pointer, and 0 when there is none: what the standard library calls
+// a nullable pointer, for the owners of CryptoAPI and NCrypt handles (all ULONG_PTR). Each owner has a
+// deleter of its own, so a provider can never be given back as a hash.
+template <typename Handle>
+class NumberHandleValue {
+ public:
+  NumberHandleValue() = default;
+  NumberHandleValue(std::nullptr_t) {}
+  NumberHandleValue(Handle handle) : handle_(handle) {}
+
+  operator Handle() const { return handle_; }
+  explicit operator bool() const { return handle_ != 0; }
+
+  friend bool operator==(NumberHandleValue first, NumberHandleValue second) { return first.handle_ == second.handle_; }
+  friend bool operator==(NumberHandleValue value, std::nullptr_t) { return !value; }
+
+ private:
+  Handle handle_ = 0;
+};
+
+// A certificate store (CertOpenStore). Needs crypt32.
+struct CertStoreCloser {
+  void operator()(HCERTSTORE store) const { CertCloseStore(store, 0); }
+};
+using UniqueCertStore = std::unique_ptr<void, CertStoreCloser>;
+
+// A certificate context that the caller must free (CertFindCertificateInStore,
+// CertAddEncodedCertificateToStore's out value). Not one that CertEnumCertificatesInStore gives: the
+// next call of the enumeration frees it. Needs crypt32.
+struct CertificateContextFreer {
+  void operator()(PCCERT_CONTEXT certificate) const { CertFreeCertificateContext(certificate); }
+};
+using UniqueCertificateContext = std::unique_ptr<const CERT_CONTEXT, CertificateContextFreer>;
+
+// A CryptoAPI key container of a provider (CryptAcquireContextW, or CryptAcquireCertificatePrivateKey
+// when it says the caller frees it).
+struct CryptProviderReleaser {
+  using pointer = NumberHandleValue<HCRYPTPROV>;
+  void operator()(HCRYPTPROV provider) const { CryptReleaseContext(provider, 0); }
+};
+using UniqueCryptProvider = std::unique_ptr<void, CryptProviderReleaser>;
+
+// A CryptoAPI hash object (CryptCreateHash).
+struct CryptHashDestroyer {
+  using pointer = NumberHandleValue<HCRYPTHASH>;
+  void operator()(HCRYPTHASH hash) const { CryptDestroyHash(hash); }
+};
+using UniqueCryptHash = std::unique_ptr<void, CryptHashDestroyer>;
+
+// A CryptoAPI key (CryptImportKey, CryptGetUserKey).
+struct CryptKeyDestroyer {
+  using pointer = NumberHandleValue<HCRYPTKEY>;
+  void operator()(HCRYPTKEY key) const { CryptDestroyKey(key); }
+};
+using UniqueCryptKey = std::unique_ptr<void, CryptKeyDestroyer>;
+
+// An NCrypt key or key storage provider (NCRYPT_KEY_HANDLE, NCRYPT_PROV_HANDLE: NCryptFreeObject
+// gives back both). Needs ncrypt.
+struct NCryptObjectFreer {
+  using pointer = NumberHandleValue<NCRYPT_HANDLE>;
+  void operator()(NCRYPT_HANDLE object) const { NCryptFreeObject(object); }
+};
+using UniqueNCryptObject = std::unique_ptr<void, NCryptObjectFreer>;
 
 // A loaded module (LoadLibrary).
 struct LibraryFreer {

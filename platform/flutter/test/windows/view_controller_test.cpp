@@ -250,9 +250,11 @@ TEST_F(ViewControllerTest, RunsTheApplicationAfterCreationAndCallsTheFrameCallba
 
   ProcessPendingMessages();
   EXPECT_EQ(frames_seen, 1);
+  // No plugin answers on "vexolt" in this engine: the application's listing of the store gets the
+  // empty reply of a channel without a handler.
   EXPECT_EQ(ReadText(report),
             "{\"arguments\":[\"a\",\"b c\",\"\"],\"registrars\":[\"First\",\"Second\",\"First\"],"
-            "\"certificate\":null,\"forwarded\":[]}\n");
+            "\"certificate\":null,\"forwarded\":[],\"store\":{\"notImplemented\":true}}\n");
   for (const UINT message : {UINT{WM_SIZE}, UINT{WM_FONTCHANGE}}) {
     result = -1;
     EXPECT_TRUE(FlutterDesktopViewControllerHandleTopLevelWindowProc(controller, host.get(), message, 0, 0, &result));

@@ -23,9 +23,10 @@ extern "C" {
 VEXOLT_PLUGIN_EXPORT void VexoltPluginRegisterWithRegistrar(FlutterDesktopPluginRegistrarRef registrar);
 
 // Told of every answer the plugin gives, for a host that keeps a record of what happened (a support
-// log). |method| is "getCertificate" or, for a method the plugin does not know, "other"; |reply| is
-// "success", "notImplemented" or the error code. Never anything that the call brought or the answer
-// carries: no bundle, no password, no certificate text. Called on the thread that answers, before the
+// log). |method| is "getCertificate", "listCertificates", "signWithCertificate" or, for a method the
+// plugin does not know, "other"; |reply| is "success", "notImplemented" or the error code. Never
+// anything that the call brought or the answer carries: no bundle, no password, no certificate text,
+// no data to sign, no signature. Called on the thread that answers, before the
 // answer goes back.
 typedef void (*VexoltReplyObserver)(const char* method, const char* reply);
 
