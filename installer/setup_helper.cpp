@@ -15,6 +15,7 @@
 // first copies that copy whole into a build folder of its own, the way back while the new build is on
 // probation; tidy takes the flat files away once the launcher has taken the old program's place.
 
+#include <base_win/file_version.h>
 #include <base_win/utf.h>
 #include <base_win/win32_owners.h>
 #include <torquenix/shared_names.h>
@@ -235,22 +236,6 @@ std::optional<std::vector<std::wstring>> FlatListEntries(const std::filesystem::
   return entries;
 }
 
-// The four-part fixed file version of |program|'s version block; empty when it has none.
-std::string FileVersionOf(const std::filesystem::path& program) {
-  DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
-  if (size == 0) return {};
-  std::vector<BYTE> block(size);
-  VS_FIXEDFILEINFO* fixed = nullptr;
-  UINT fixed_size = 0;
-  if (!GetFileVersionInfoW(program.c_str(), 0, size, block.data()) ||
-      !VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixed_size) || fixed_size < sizeof(*fixed)) {
-    return {};
-  }
-  return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
-         std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
-}
-
 // A flat copy's build, copied whole into a build folder of its own before the first switch, so that
 // the launcher can go back to it while the new build is on probation: each listed file copied into a
 // stage, flushed and checked against its original by size and SHA-256, then the stage renamed. The
@@ -258,7 +243,7 @@ std::string FileVersionOf(const std::filesystem::path& program) {
 // update then goes on without a way back).
 std::optional<std::string> AdoptFlatCopy(const std::filesystem::path& root, const std::string& new_build) {
   const std::optional<std::vector<std::wstring>> entries = FlatListEntries(root);
-  const std::string old = FileVersionOf(root / kProgramFile);
+  const std::string old = FixedFileVersion(root / kProgramFile);
   if (!entries || !install::IsBuildName(old) || old == new_build) return std::nullopt;
   const std::filesystem::path stage = install::StageFolder(root, old);
   const std::filesystem::path folder = install::BuildFolder(root, old);
