@@ -38,3 +38,17 @@ function(torquenix_wine_test)
     add_test(NAME ${ARG_NAME} COMMAND ${command})
   endif()
 endfunction()
+
+# The template every Wine test copies, made by the Windows tree's build (once: its mark of completion is
+# the command's output), beside the compiling, so that no test's time goes into making it and a test run
+# by hand with ctest finds it made. A test run without it (the template removed since) makes it itself.
+# The test wine_template reads back what the template holds.
+if(WIN32 AND TORQUENIX_TESTS)
+  set(TORQUENIX_WINE_TEMPLATE ${CMAKE_BINARY_DIR}/wine-template)
+  add_custom_command(OUTPUT ${TORQUENIX_WINE_TEMPLATE}/.complete
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-test.sh template ${TORQUENIX_WINE_TEMPLATE}
+    COMMENT "The Wine template that every Wine test copies"
+    VERBATIM)
+  add_custom_target(wine_template ALL DEPENDS ${TORQUENIX_WINE_TEMPLATE}/.complete)
+  add_test(NAME wine_template COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-test.sh check ${TORQUENIX_WINE_TEMPLATE})
+endif()

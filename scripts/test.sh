@@ -63,8 +63,8 @@ end_left_sessions() {
 run_tree() {
   local tree=$1 log=$logs/tests-$1.log start=$SECONDS status=0
   if [ "$tree" = windows ]; then
-    # The sessions of an earlier run that failed, and the template every Wine test copies, made once
-    # before the tests start.
+    # The sessions of an earlier run that failed, and the template every Wine test copies: the build
+    # makes it, and here it is made if it has been removed since, before any test's time runs.
     rm -rf build/windows/wine-tests
     scripts/wine-test.sh template build/windows/wine-template >"$log" 2>&1 || status=1
   else

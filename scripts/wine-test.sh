@@ -4,8 +4,12 @@
 # kept when the test fails, for its logs).
 #
 #   wine-test.sh template TEMPLATE_DIR
-#       makes the template once (a second caller waits for the first); scripts/test.sh does this before
-#       the Windows tests start.
+#       makes the template once (a second caller waits for the first); the Windows tree's build does
+#       this (cmake/WineTests.cmake), so that no test's time goes into it.
+#   wine-test.sh copy TEMPLATE_DIR PREFIX
+#       a new prefix copied from the template, for a test that makes its prefixes itself.
+#   wine-test.sh check TEMPLATE_DIR
+#       fails saying what the template lacks: its Wine settings, real per-user folders.
 #   wine-test.sh run [--name NAME] [--own-prefix] COMMAND [ARGS...]
 #       runs COMMAND in a session of its own. The build tree is the nearest folder above the working
 #       folder that holds CMakeCache.txt (ctest runs a test in its folder of the tree); the template is
@@ -88,14 +92,41 @@ build_tree() {
   return 1
 }
 
+# What make_template_now gives every prefix, read back from the files Wine keeps: the user's registry
+# (user.reg, Wine's text form) and the per-user folders.
+check_template() {
+  local template=$1 faults=0 user name
+  [ -f "$template/.complete" ] || { echo "$template: not made (no .complete)"; return 1; }
+  awk '/^\[/ { key = $0; next } key ~ /^\[Software\\\\Wine\\\\X11 Driver\]/ && $0 == "\"Managed\"=\"N\"" { found = 1 }
+       END { exit !found }' "$template/user.reg" ||
+    { echo "$template: HKCU\Software\Wine\X11 Driver has no Managed=N"; faults=1; }
+  for user in "$template"/drive_c/users/*/; do
+    for name in "${linked_user_folders[@]}"; do
+      [ -L "$user$name" ] && { echo "$user$name: a link ($(readlink "$user$name")), not a folder of the prefix"; faults=1; }
+    done
+  done
+  return $faults
+}
+
 case ${1:-} in
   template)
     [ $# -eq 2 ] || { echo "usage: wine-test.sh template TEMPLATE_DIR" >&2; exit 2; }
     make_template "$(realpath -m "$2")"
     exit $?
     ;;
+  copy)
+    [ $# -eq 3 ] || { echo "usage: wine-test.sh copy TEMPLATE_DIR PREFIX" >&2; exit 2; }
+    copy_template "$(realpath "$2")" "$3"
+    exit $?
+    ;;
+  check)
+    [ $# -eq 2 ] || { echo "usage: wine-test.sh check TEMPLATE_DIR" >&2; exit 2; }
+    check_template "$(realpath -m "$2")"
+    exit $?
+    ;;
   run) shift ;;
-  *) echo "usage: wine-test.sh template DIR | run [--name NAME] [--own-prefix] COMMAND..." >&2; exit 2 ;;
+  *) echo "usage: wine-test.sh template DIR | copy DIR PREFIX | check DIR | run [--name NAME] [--own-prefix] COMMAND..." >&2
+     exit 2 ;;
 esac
 
 name=wine own_prefix=0

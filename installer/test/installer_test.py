@@ -2,7 +2,6 @@
 """Tests of the setup program under Wine, one case per run, each in a fresh Wine prefix.
 
     installer_test.py list                 the names of the cases
-    installer_test.py template ARGS        makes the pristine prefix that every case copies (once)
     installer_test.py case NAME ARGS       runs one case
 
 The setup is run as a user or a deployment tool runs it (silently, /D=, the uninstall entry's command
@@ -44,9 +43,9 @@ SETTINGS_KEY = "Software\\" + PRODUCT
 IDCANCEL = 2
 # Every started Wine program gets this long before the case fails.
 WINE_TIMEOUT_S = 180
-# Wine's per-user folders that a fresh prefix links to the Linux home folder; the template gets real
-# folders instead, so that no case writes outside its prefix.
-LINKED_USER_FOLDERS = ("Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos", "Templates")
+# Makes the Wine template (real folders for Wine's per-user ones, so that no case writes outside its
+# prefix) and copies it.
+WINE_TEST = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "wine-test.sh"
 
 
 class Failure(Exception):
@@ -81,42 +80,11 @@ def wine_environment(prefix):
     return env
 
 
-def make_template(template):
-    if (template / ".complete").exists():
-        return
-    shutil.rmtree(template, ignore_errors=True)
-    template.mkdir(parents=True)
-    env = wine_environment(template)
-    env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
-    with open(template.parent / "template.log", "w") as log:
-        try:
-            subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                           timeout=WINE_TIMEOUT_S, check=True)
-            # Without a window manager, Wine's managed windows stall when hidden or destroyed.
-            subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t", "REG_SZ",
-                            "/d", "N", "/f"], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                           timeout=WINE_TIMEOUT_S, check=True)
-            subprocess.run(["wineserver", "-w"], env=env, timeout=WINE_TIMEOUT_S, check=True)
-        finally:
-            subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
-    for user in (template / "drive_c" / "users").iterdir():
-        for name in LINKED_USER_FOLDERS:
-            folder = user / name
-            if folder.is_symlink():
-                folder.unlink()
-                folder.mkdir()
-    (template / ".complete").touch()
-
-
-def copy_prefix(template, prefix):
-    """A copy of the template. The system DLLs are hard links: Wine only reads them (it rewrites them
-    only when its own version changes, at wineboot), and copying them would take most of the time."""
-    def copy(source, destination):
-        if "/drive_c/windows/system32/" in source or "/drive_c/windows/winsxs/" in source:
-            os.link(source, destination)
-        else:
-            shutil.copy2(source, destination)
-    shutil.copytree(template, prefix, symlinks=True, copy_function=copy, ignore=shutil.ignore_patterns(".complete"))
+def copy_prefix(prefix):
+    """A copy of the Wine template of this session (TORQUENIX_WINE_TEMPLATE, set by wine-test.sh), made
+    by the script that makes the template and copies it for every other Wine test."""
+    subprocess.run([str(WINE_TEST), "copy", os.environ["TORQUENIX_WINE_TEMPLATE"], str(prefix)],
+                   stdin=subprocess.DEVNULL, timeout=WINE_TIMEOUT_S, check=True)
 
 
 class Wine:
@@ -128,7 +96,7 @@ class Wine:
         shutil.rmtree(self.folder, ignore_errors=True)
         self.folder.mkdir(parents=True)
         self.prefix = self.folder / "prefix"
-        copy_prefix(args.work / "template", self.prefix)
+        copy_prefix(self.prefix)
         self.env = wine_environment(self.prefix)
         self.log = open(self.folder / "wine.log", "a")
         self.outputs = 0
@@ -682,7 +650,7 @@ CASES = {
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("command", choices=["list", "template", "case"])
+    parser.add_argument("command", choices=["list", "case"])
     parser.add_argument("name", nargs="?")
     parser.add_argument("--work", type=pathlib.Path, help="folder for the prefixes")
     parser.add_argument("--package", type=pathlib.Path, help="folder of the setup")
@@ -694,9 +662,6 @@ def main():
         print(";".join(CASES))
         return 0
     args.work = args.work.resolve()
-    if args.command == "template":
-        make_template(args.work / "template")
-        return 0
 
     setups = sorted(args.package.glob("*-setup.exe"))
     check_equal(len(setups), 1, "setup programs in %s" % args.package)

@@ -10,7 +10,10 @@ namespace vexolt {
 namespace {
 
 // Shapes (asn1_shape.h) of a certificate (RFC 5280) after OpenSSL's X509, X509_CINF and
-// X509_PUBKEY: everything but the subject public key kept whole.
+// X509_PUBKEY: everything but the subject public key kept whole. The issuer and subject are decoded
+// as OpenSSL decodes them, as names: its name decoding takes encodings that a whole element (ANY)
+// refuses, a name's SEQUENCE marked primitive among them, and the certificate that OpenSSL reads
+// must not be refused here as undecodable.
 
 struct SubjectKeyShape {
   X509_ALGOR* algorithm;
@@ -26,9 +29,9 @@ struct ToBeSignedShape {
   ASN1_TYPE* version;
   ASN1_TYPE* serial_number;
   ASN1_TYPE* signature;
-  ASN1_TYPE* issuer;
+  X509_NAME* issuer;
   ASN1_TYPE* validity;
-  ASN1_TYPE* subject;
+  X509_NAME* subject;
   SubjectKeyShape* subject_key;
   ASN1_BIT_STRING* issuer_unique_id;
   ASN1_BIT_STRING* subject_unique_id;
@@ -39,9 +42,9 @@ ASN1_SEQUENCE(ToBeSignedShape) = {
     ASN1_EXP_OPT(ToBeSignedShape, version, ASN1_ANY, 0),
     ASN1_SIMPLE(ToBeSignedShape, serial_number, ASN1_ANY),
     ASN1_SIMPLE(ToBeSignedShape, signature, ASN1_ANY),
-    ASN1_SIMPLE(ToBeSignedShape, issuer, ASN1_ANY),
+    ASN1_SIMPLE(ToBeSignedShape, issuer, X509_NAME),
     ASN1_SIMPLE(ToBeSignedShape, validity, ASN1_ANY),
-    ASN1_SIMPLE(ToBeSignedShape, subject, ASN1_ANY),
+    ASN1_SIMPLE(ToBeSignedShape, subject, X509_NAME),
     ASN1_SIMPLE(ToBeSignedShape, subject_key, SubjectKeyShape),
     ASN1_IMP_OPT(ToBeSignedShape, issuer_unique_id, ASN1_BIT_STRING, 1),
     ASN1_IMP_OPT(ToBeSignedShape, subject_unique_id, ASN1_BIT_STRING, 2),

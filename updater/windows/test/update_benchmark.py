@@ -4,8 +4,9 @@
 
     update_benchmark.py BUILD_WINDOWS_DIR [SIZE_BYTES]
 
-BUILD_WINDOWS_DIR is build/windows: its bin/update_benchmark.exe, its throwaway update key
-(signing/update-key.pem) and its shared_names.py are used; the Wine prefix is build/wine-prefix.
+BUILD_WINDOWS_DIR is build/windows: its bin/update_benchmark.exe, the throwaway update key it was built
+with (TORQUENIX_UPDATE_BUILD_KEY in its CMakeCache.txt) and its shared_names.py are used; the Wine prefix
+is build/wine-prefix.
 """
 
 import os
@@ -18,6 +19,15 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parents[2] / "installer" / "test"))
 
 
+def build_key(build):
+    for line in (build / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith("TORQUENIX_UPDATE_BUILD_KEY:"):
+            key = line.partition("=")[2]
+            if key:
+                return pathlib.Path(key)
+    sys.exit("%s was built with real update keys and holds no throwaway key to sign with" % build)
+
+
 def main():
     build = pathlib.Path(sys.argv[1]).resolve()
     size = int(sys.argv[2]) if len(sys.argv) > 2 else 3 * 1024 * 1024
@@ -27,7 +37,7 @@ def main():
     setup = os.urandom(size)
     server = Server(lifetime_s=300, max_requests=200)
     try:
-        feeds = Feeds(build / "signing" / "update-key.pem")
+        feeds = Feeds(build_key(build))
         server.route("/setup.exe", Route(setup))
         server.route("/feed.json", Route(feeds.envelope(Feeds.manifest(server.url("/setup.exe"), setup, "65535.0.0.0", 1))))
         env = dict(os.environ, WINEPREFIX=str(build.parent / "wine-prefix"), WINEDEBUG="-all",

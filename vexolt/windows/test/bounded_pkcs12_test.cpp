@@ -8,6 +8,7 @@
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -216,6 +217,68 @@ TEST(BoundedPkcs12Test, GivesWhatPkcs12ParseGivesForEveryKindOfKey) {
     const auto opened = OpenPkcs12(bundle.get(), "secret", budget);
     ASSERT_TRUE(std::holds_alternative<Pkcs12Contents>(opened));
     EXPECT_TRUE(std::get<Pkcs12Contents>(opened).certificate);
+  }
+}
+
+// A certificate whose issuer or subject name is encoded with its SEQUENCE marked primitive (tag 0x10,
+// not 0x30): not DER, yet OpenSSL reads it, and so must the bounded reader. The certificate is written
+// by OpenSSL, its name's tag changed in the encoding and read back, which keeps the bytes as they are.
+X509Ptr WithPrimitiveName(X509* certificate, bool subject) {
+  unsigned char* encoded = nullptr;
+  const int length = i2d_X509(certificate, &encoded);
+  const OpenSslBufferPtr owned_certificate(encoded);
+  unsigned char* name = nullptr;
+  const int name_length =
+      i2d_X509_NAME(subject ? X509_get_subject_name(certificate) : X509_get_issuer_name(certificate), &name);
+  const OpenSslBufferPtr owned_name(name);
+  if (length <= 0 || name_length <= 0 || name[0] != 0x30) {
+    ADD_FAILURE() << "no encoding";
+    return X509Ptr();
+  }
+  std::vector<unsigned char> bytes(encoded, encoded + length);
+  // The issuer comes before the subject; for a certificate that issued itself both are the same.
+  const auto first = std::search(bytes.begin(), bytes.end(), name, name + name_length);
+  auto at = first;
+  if (subject) {
+    for (auto next = first; next != bytes.end(); next = std::search(next + 1, bytes.end(), name, name + name_length)) {
+      at = next;
+    }
+  }
+  if (at == bytes.end()) {
+    ADD_FAILURE() << "the name is not in the certificate's encoding";
+    return X509Ptr();
+  }
+  *at = 0x10;
+  const unsigned char* cursor = bytes.data();
+  X509Ptr changed(d2i_X509(nullptr, &cursor, static_cast<long>(bytes.size())));
+  if (!changed) {
+    ADD_FAILURE() << "OpenSSL does not read the changed certificate";
+  }
+  return changed;
+}
+
+TEST(BoundedPkcs12Test, GivesWhatPkcs12ParseGivesForANameMarkedPrimitive) {
+  const EvpPkeyPtr key = NewKey();
+  const EvpPkeyPtr other_key = NewKey();
+  const X509Ptr leaf = NewCertificate(key.get(), "leaf");
+  const X509Ptr other = NewCertificate(other_key.get(), "other");
+  for (const bool subject : {false, true}) {
+    for (const bool in_leaf : {false, true}) {
+      SCOPED_TRACE(std::string(subject ? "subject" : "issuer") + (in_leaf ? " of the key's certificate" : " of another"));
+      const X509Ptr changed = WithPrimitiveName(in_leaf ? leaf.get() : other.get(), subject);
+      ASSERT_TRUE(changed);
+      const CertificatesPtr others(sk_X509_new_null());
+      X509* extra = in_leaf ? other.get() : changed.get();
+      ASSERT_TRUE(others && sk_X509_push(others.get(), extra));
+      X509_up_ref(extra);
+      const Pkcs12Ptr bundle(PKCS12_create("secret", "bundle", key.get(), in_leaf ? changed.get() : leaf.get(),
+                                           others.get(), 0, 0, 2048, 2048, 0));
+      ASSERT_TRUE(bundle);
+      ExpectSameAsPkcs12Parse(bundle.get(), "secret");
+      // OpenSSL opens it: the comparison above is between two readers that opened it.
+      RequestBudget budget;
+      EXPECT_TRUE(std::holds_alternative<Pkcs12Contents>(OpenPkcs12(bundle.get(), "secret", budget)));
+    }
   }
 }
 
