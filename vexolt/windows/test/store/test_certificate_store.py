@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The certificate plugin's "listCertificates" and "signWithCertificate" under Wine, against a personal
 store (CurrentUser\\MY) filled by store_fixture.exe in a Wine prefix of this test's own (a copy of the
-setup tests' template prefix, so that nothing leaks into other tests' stores). Wine's crypt32 and rsaenh
+session's template, TORQUENIX_WINE_TEMPLATE, so that nothing leaks into other tests' stores). Wine's crypt32 and rsaenh
 run the CryptoAPI path; Wine 8 cannot give a CNG key for a store certificate, so the NCrypt path is not
 run here.
 
@@ -9,7 +9,7 @@ Keys and certificates are made by the openssl command; what the plugin says is c
 says of the same files (x509 -fingerprint -sha1, -serial, -subject, -issuer, -startdate, -enddate, the PEM
 text) and every signature is checked by openssl dgst -verify.
 
-    test_certificate_store.py --openssl OPENSSL --template PREFIX --work FOLDER --fixture store_fixture.exe
+    test_certificate_store.py --openssl OPENSSL --work FOLDER --fixture store_fixture.exe
                               --cli vexolt-cli.exe --program TORQUENIX.exe [unittest options]
 """
 
@@ -48,7 +48,6 @@ REPORT_WAIT_S = 120
 
 class Config:
     openssl = None
-    template = None
     work = None
     fixture = None
     cli = None
@@ -135,7 +134,7 @@ class Prefix:
     def __init__(self, name):
         self.path = os.path.join(Config.work, name)
         shutil.rmtree(self.path, ignore_errors=True)
-        copy_prefix(pathlib.Path(Config.template), pathlib.Path(self.path))
+        copy_prefix(pathlib.Path(self.path))
         self.env = wine_environment(self.path)
         subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=WINE_TIMEOUT_S)
@@ -390,11 +389,10 @@ class StandinApplicationTest(StoreTestCase):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    for option in ("--openssl", "--template", "--work", "--fixture", "--cli", "--program"):
+    for option in ("--openssl", "--work", "--fixture", "--cli", "--program"):
         parser.add_argument(option, required=True)
     options, rest = parser.parse_known_args()
     Config.openssl = os.path.abspath(options.openssl)
-    Config.template = os.path.abspath(options.template)
     Config.work = os.path.abspath(options.work)
     Config.fixture = windows_path(options.fixture)
     Config.cli = windows_path(options.cli)
