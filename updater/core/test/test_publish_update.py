@@ -24,6 +24,9 @@ from cryptography.hazmat.primitives import serialization
 from cryptography.hazmat.primitives.asymmetric import rsa
 from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "../../../test/support/python"))
+from case_runner import run_cases  # noqa: E402
+
 DAY = 86400
 URL = "https://updates.example/windows-x64/TORQUENIX-19.1.2.410-setup.exe"
 
@@ -235,20 +238,9 @@ def main():
     parser.add_argument("--probe", required=True, type=pathlib.Path)
     parser.add_argument("--names", required=True, type=pathlib.Path)
     args = parser.parse_args()
-    passed = failed = 0
     with tempfile.TemporaryDirectory() as work:
         ctx = Context(args, pathlib.Path(work))
-        for case in CASES:
-            name = case.__name__[len("case_"):]
-            try:
-                case(ctx)
-                print("ok   %s" % name)
-                passed += 1
-            except Exception as error:  # a failed case is reported, the others still run
-                print("FAIL %s: %s" % (name, error))
-                failed += 1
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+        return run_cases(CASES, ctx)
 
 
 if __name__ == "__main__":
