@@ -40,13 +40,15 @@ function(torquenix_wine_test)
 endfunction()
 
 # The template every Wine test copies, made by the Windows tree's build (once: its mark of completion is
-# the command's output), beside the compiling, so that no test's time goes into making it and a test run
-# by hand with ctest finds it made. A test run without it (the template removed since) makes it itself.
-# The test wine_template reads back what the template holds.
+# the command's output; made again when the script that makes it changes), beside the compiling, so that
+# no test's time goes into making it and a test run by hand with ctest finds it made. A test run without
+# it (the template removed since) makes it itself. The test wine_template reads back what it holds.
 if(WIN32 AND TORQUENIX_TESTS)
   set(TORQUENIX_WINE_TEMPLATE ${CMAKE_BINARY_DIR}/wine-template)
   add_custom_command(OUTPUT ${TORQUENIX_WINE_TEMPLATE}/.complete
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${TORQUENIX_WINE_TEMPLATE}/.complete
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-test.sh template ${TORQUENIX_WINE_TEMPLATE}
+    DEPENDS ${PROJECT_SOURCE_DIR}/scripts/wine-test.sh ${PROJECT_SOURCE_DIR}/scripts/xvfb.sh
     COMMENT "The Wine template that every Wine test copies"
     VERBATIM)
   add_custom_target(wine_template ALL DEPENDS ${TORQUENIX_WINE_TEMPLATE}/.complete)

@@ -58,6 +58,11 @@ make_template_now() {
       # Without a window manager (a private Xvfb) Wine's managed windows stall when hidden or destroyed.
       timeout "$template_timeout_s" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
         >>"$template.log" 2>&1 </dev/null &&
+      # Wine's desktop integration off in every copy, whoever starts its programs and with whatever
+      # environment: it would write the tests' shortcuts and file types into the Linux user's menus, and
+      # its refresh at each prefix's start is a third of what starting a copy costs.
+      timeout "$template_timeout_s" wine reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /t REG_SZ /d '' /f \
+        >>"$template.log" 2>&1 </dev/null &&
       timeout "$template_timeout_s" wineserver -w
   ) 9>&- || { echo "wine-test.sh: making the Wine template failed; log: $template.log" >&2; return 1; }
   local user name
@@ -100,6 +105,9 @@ check_template() {
   awk '/^\[/ { key = $0; next } key ~ /^\[Software\\\\Wine\\\\X11 Driver\]/ && $0 == "\"Managed\"=\"N\"" { found = 1 }
        END { exit !found }' "$template/user.reg" ||
     { echo "$template: HKCU\Software\Wine\X11 Driver has no Managed=N"; faults=1; }
+  awk '/^\[/ { key = $0; next } key ~ /^\[Software\\\\Wine\\\\DllOverrides\]/ && $0 == "\"winemenubuilder.exe\"=\"\"" { found = 1 }
+       END { exit !found }' "$template/user.reg" ||
+    { echo "$template: HKCU\Software\Wine\DllOverrides does not turn winemenubuilder.exe off"; faults=1; }
   for user in "$template"/drive_c/users/*/; do
     for name in "${linked_user_folders[@]}"; do
       [ -L "$user$name" ] && { echo "$user$name: a link ($(readlink "$user$name")), not a folder of the prefix"; faults=1; }
