@@ -51,10 +51,17 @@ end_left_sessions() {
   for prefix in build/windows/wine-tests/*/prefix build/windows/installer-test/*/prefix; do
     [ -f "$prefix/system.reg" ] && WINEPREFIX=$(realpath "$prefix") wineserver -k 2>/dev/null
   done
+  # The number alone could by now be another session's X server (numbers come round again quickly
+  # while tests start thousands of processes), of this run or of another run beside it: only the one
+  # started for that session is ended.
+  local session
   for pid in build/windows/wine-tests/*/xvfb.pid; do
     [ -f "$pid" ] || continue
+    session=$(dirname "$(realpath "$pid")")
     pid=$(cat "$pid")
-    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] && kill "$pid"
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] &&
+      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "TORQUENIX_WINE_SESSION=$session" &&
+      kill "$pid"
   done
   return 0
 }

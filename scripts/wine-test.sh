@@ -159,6 +159,8 @@ status=1
 finish() {
   [ $own_prefix -eq 0 ] && wineserver -k 2>/dev/null
   stop_private_display
+  # Only a session that did not get here keeps the mark: its X server is then still running.
+  rm -f "$session/xvfb.pid"
   if [ $status -eq 0 ]; then rm -rf "$session"; else echo "wine-test.sh: the session's files are kept in $session" >&2; fi
 }
 trap finish EXIT

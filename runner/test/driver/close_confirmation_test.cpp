@@ -42,7 +42,7 @@ std::vector<ChildControl> ControlsOf(HWND dialog) {
 class CloseConfirmationTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(torquenix_.Started());
+    ASSERT_TRUE(torquenix_.Started()) << "CreateProcessW failed, error " << torquenix_.StartError();
     window_ = torquenix_.Window();
     ASSERT_NE(window_, nullptr);
     outer_rect_ = OuterRectOf(window_);

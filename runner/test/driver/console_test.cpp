@@ -74,7 +74,7 @@ TEST(ConsoleTest, StartedFromAConsoleTheProgramJoinsIt) {
   ChildOptions detached;
   detached.creation_flags = DETACHED_PROCESS;
   ShownTorquenix torquenix(L"", detached);
-  ASSERT_TRUE(torquenix.Started());
+  ASSERT_TRUE(torquenix.Started()) << "CreateProcessW failed, error " << torquenix.StartError();
   ASSERT_NE(torquenix.Window(), nullptr);
   EXPECT_TRUE(Contains(ProcessesOfOurConsole(), torquenix.Id()));
 }

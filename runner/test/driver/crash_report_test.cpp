@@ -82,7 +82,7 @@ TEST_P(ApplicationCrashTest, EndsWithTheCodeAndLeavesADumpTheLogNames) {
   const EngineTrace trace;
   const ScopedVariable crash(L"STANDIN_CRASH", GetParam().standin_crash);
   ChildProcess torquenix(TorquenixCommandLine());
-  ASSERT_TRUE(torquenix.Started());
+  ASSERT_TRUE(torquenix.Started()) << "CreateProcessW failed, error " << torquenix.StartError();
   EXPECT_EQ(torquenix.WaitForExit(kPatienceMs), GetParam().code);
   // The failure came after the page was drawn.
   EXPECT_GE(trace.CountStartingWith("Frame "), 1);
@@ -98,7 +98,7 @@ TEST(ApplicationCrashTest, SevenCrashesLeaveTheFiveNewestDumps) {
   std::vector<DWORD> process_ids;
   for (int start = 0; start < 7; ++start) {
     ChildProcess torquenix(TorquenixCommandLine());
-    ASSERT_TRUE(torquenix.Started());
+    ASSERT_TRUE(torquenix.Started()) << "CreateProcessW failed, error " << torquenix.StartError();
     ASSERT_EQ(torquenix.WaitForExit(kPatienceMs), kAccessViolation) << "start " << start;
     process_ids.push_back(torquenix.Id());
   }
@@ -140,7 +140,7 @@ class ProbeCrashTest : public testing::TestWithParam<ProbeCrashCase> {};
 TEST_P(ProbeCrashTest, EndsWithTheCodeAndLeavesADumpTheLogNames) {
   const SupportFiles files;
   ChildProcess probe(BesideThisProgram(L"startup_probe.exe") + L" crash " + GetParam().how);
-  ASSERT_TRUE(probe.Started());
+  ASSERT_TRUE(probe.Started()) << "CreateProcessW failed, error " << probe.StartError();
   const std::optional<DWORD> exit_code = probe.WaitForExit(kPatienceMs);
   ASSERT_TRUE(exit_code.has_value());
   const std::vector<DWORD>& codes = GetParam().codes;

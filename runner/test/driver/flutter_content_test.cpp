@@ -29,7 +29,7 @@ class FlutterContentTest : public testing::Test {
     // window, and that call makes the dwmapi.dll double start watching the window's shows.
     theme_.SetDword(1);
     torquenix_ = std::make_unique<ShownTorquenix>(L"", options);
-    ASSERT_TRUE(torquenix_->Started());
+    ASSERT_TRUE(torquenix_->Started()) << "CreateProcessW failed, error " << torquenix_->StartError();
     window_ = torquenix_->Window();
     ASSERT_NE(window_, nullptr);
     view_ = ViewOf(window_);

@@ -40,7 +40,7 @@ class HostWindowTest : public testing::Test {
     // Any stored theme value makes the program set the title-bar attribute, which the double records.
     theme_.SetDword(1);
     torquenix_ = std::make_unique<ShownTorquenix>();
-    ASSERT_TRUE(torquenix_->Started());
+    ASSERT_TRUE(torquenix_->Started()) << "CreateProcessW failed, error " << torquenix_->StartError();
     window_ = torquenix_->Window();
     ASSERT_NE(window_, nullptr);
   }

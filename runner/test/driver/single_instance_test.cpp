@@ -73,7 +73,7 @@ class ForeignWindowOfTheClass {
 TEST(SingleInstanceTest, SecondStartRestoresAndRaisesTheFirstWindowAndExitsWithOne) {
   DwmCallLog dwm_calls;
   ShownTorquenix first;
-  ASSERT_TRUE(first.Started());
+  ASSERT_TRUE(first.Started()) << "CreateProcessW failed, error " << first.StartError();
   const HWND first_window = first.Window();
   ASSERT_NE(first_window, nullptr);
   ShowWindow(first_window, SW_MINIMIZE);
@@ -81,7 +81,7 @@ TEST(SingleInstanceTest, SecondStartRestoresAndRaisesTheFirstWindowAndExitsWithO
   ASSERT_TRUE(DriverWindowTakesTheForeground());
 
   ChildProcess second(TorquenixCommandLine());
-  ASSERT_TRUE(second.Started());
+  ASSERT_TRUE(second.Started()) << "CreateProcessW failed, error " << second.StartError();
   EXPECT_EQ(second.WaitForExit(kPatienceMs), 1u);
 
   EXPECT_EQ(TopLevelWindows(0, kWindowClass), std::vector<HWND>{first_window});
@@ -93,7 +93,7 @@ TEST(SingleInstanceTest, SecondStartRestoresAndRaisesTheFirstWindowAndExitsWithO
 
 TEST(SingleInstanceTest, WindowOfTheClassInAnotherProgramIsNotRaised) {
   ShownTorquenix first;
-  ASSERT_TRUE(first.Started());
+  ASSERT_TRUE(first.Started()) << "CreateProcessW failed, error " << first.StartError();
   const HWND first_window = first.Window();
   ASSERT_NE(first_window, nullptr);
   ShowWindow(first_window, SW_MINIMIZE);
@@ -104,7 +104,7 @@ TEST(SingleInstanceTest, WindowOfTheClassInAnotherProgramIsNotRaised) {
   ASSERT_TRUE(DriverWindowTakesTheForeground());
 
   ChildProcess second(TorquenixCommandLine());
-  ASSERT_TRUE(second.Started());
+  ASSERT_TRUE(second.Started()) << "CreateProcessW failed, error " << second.StartError();
   EXPECT_EQ(second.WaitForExit(kPatienceMs), 1u);
 
   EXPECT_FALSE(IsWindowVisible(foreign.Window()));
@@ -154,7 +154,7 @@ TEST(SingleInstanceTest, StartAfterTheFirstCopyWasEndedIsTheFirstCopy) {
   ASSERT_TRUE(ended.Terminate());
 
   ShownTorquenix next;
-  ASSERT_TRUE(next.Started());
+  ASSERT_TRUE(next.Started()) << "CreateProcessW failed, error " << next.StartError();
   EXPECT_NE(next.Window(), nullptr);
   EXPECT_EQ(next.WaitForExit(0), std::nullopt);
   EXPECT_TRUE(MutexIsOwnedElsewhere());
@@ -189,7 +189,7 @@ TEST_P(MutexNameHolderTest, EveryStartExitsWithOneAndOpensNoWindow) {
   const SupportFiles support_files;
   for (int start = 0; start < 2; ++start) {
     ChildProcess torquenix(TorquenixCommandLine());
-    ASSERT_TRUE(torquenix.Started());
+    ASSERT_TRUE(torquenix.Started()) << "CreateProcessW failed, error " << torquenix.StartError();
     if (GetParam().error != 0) {
       const HWND box = WaitForMessageBox(torquenix.Id());
       ASSERT_NE(box, nullptr) << "start " << start;

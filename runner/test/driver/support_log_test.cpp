@@ -101,7 +101,7 @@ TEST(SupportLogTest, RotatesAtItsSizeAndKeepsThreeFiles) {
   DWORD last_process = 0;
   for (int start = 0; start < 8; ++start) {
     ChildProcess torquenix(TorquenixCommandLine());
-    ASSERT_TRUE(torquenix.Started());
+    ASSERT_TRUE(torquenix.Started()) << "CreateProcessW failed, error " << torquenix.StartError();
     ASSERT_EQ(torquenix.WaitForExit(kPatienceMs), 1u);
     last_process = torquenix.Id();
   }
