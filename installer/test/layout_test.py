@@ -620,6 +620,9 @@ def make_flat_setup(args):
                              check=True, capture_output=True).stdout
     with tarfile.open(fileobj=io.BytesIO(archive)) as tar:
         tar.extractall(work)
+    # The two are built side by side: each from its own bundle into its own package, signed with the
+    # certificate the build made already.
+    builders = []
     for name, program, package in (("flat-bundle", None, args.flat_package),
                                    ("flat-newer-bundle", args.newer_program, args.flat_newer_package)):
         bundle = args.work / name
@@ -628,9 +631,11 @@ def make_flat_setup(args):
                         ignore=lambda folder, names: [LAUNCHER_FOLDER_NAME] if pathlib.Path(folder) == args.bundle else [])
         if program:
             shutil.copy(program, bundle / PROGRAM)
-        subprocess.run([sys.executable, str(work / "installer" / "build_setup.py"), "--bundle", str(bundle),
-                        "--package", str(package), "--signing", str(args.signing), "--names", str(args.names)],
-                       check=True)
+        builders.append(subprocess.Popen([sys.executable, str(work / "installer" / "build_setup.py"), "--bundle", str(bundle),
+                                          "--package", str(package), "--signing", str(args.signing),
+                                          "--names", str(args.names)]))
+    codes = [builder.wait() for builder in builders]
+    check_equal(codes, [0, 0], "exit codes of the flat setups' builder")
 
 
 def main():
