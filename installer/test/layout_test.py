@@ -136,6 +136,13 @@ def make_installed(args, which):
         wine.wait_until_idle()
     finally:
         wine.close()
+    # The sessions share these folders' files with the template through hard links: what the setup wrote
+    # must lie elsewhere, copied for each session.
+    made = (pathlib.Path(os.environ["TORQUENIX_WINE_TEMPLATE"]) / ".complete").stat().st_mtime
+    for folder in ("system32", "winsxs"):
+        for path in (wine.prefix / "drive_c" / "windows" / folder).rglob("*"):
+            check(path.is_dir() or (path.stat().st_nlink > 1 and path.stat().st_mtime <= made),
+                  "%s: written by the setup, where sessions share the template's files" % path)
 
 
 def fresh_session(args, name, which="running"):
