@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Tests of the install layout under Wine: an update is a whole build or none, whatever stops it, and a
-build that cannot start goes back. One case per run, each in a fresh Wine prefix (the setup tests'
-template), with the setups the update tests use (the running build's and the newer one's).
+build that cannot start goes back. One case per run, each session in a fresh Wine prefix (a copy of the
+setup tests' template with the running build, or the flat setup's, installed once for all cases), with
+the setups the update tests use (the running build's and the newer one's).
 
     layout_test.py list                 the names of the cases
     layout_test.py flat-setup ARGS      makes the setup of the layout before build folders (one flat
