@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """Tests of the install layout under Wine: an update is a whole build or none, whatever stops it, and a
-build that cannot start goes back. One case per run, each in a fresh Wine prefix (the setup tests'
-template), with the setups the update tests use (the running build's and the newer one's).
+build that cannot start goes back. One case per run, each session in a fresh Wine prefix (a copy of the
+setup tests' template with the running build, or the flat setup's, installed once for all cases), with
+the setups the update tests use (the running build's and the newer one's).
 
     layout_test.py list                 the names of the cases
     layout_test.py flat-setup ARGS      makes the setup of the layout before build folders (one flat
                                         folder), from that setup's own sources at the commit that last
                                         had them, for the bundle as it was then (no launcher)
+    layout_test.py installed WHICH ARGS makes the prefix with the running build (running) or the flat
+                                        setup's (flat) installed, which the cases' sessions copy
     layout_test.py case NAME ARGS       runs one case
 
 What a case reads back comes from the outside: the files on disk (sha256sum against the files the
@@ -18,6 +21,7 @@ text spelled out here.
 import argparse
 import io
 import json
+import os
 import pathlib
 import re
 import shutil
@@ -29,8 +33,9 @@ import traceback
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
-from installer_test import (FILE_LIST, PROGRAM, Failure, build_folder, check, check_equal,  # noqa: E402
-                            current_build, default_folder, figure, folder_files, install, sha256sum, state_text)
+from installer_test import (FILE_LIST, PROGRAM, WINE_TIMEOUT_S, Failure, Wine, build_folder, check,  # noqa: E402
+                            check_equal, current_build, default_folder, figure, folder_files, install, sha256sum,
+                            state_text)
 from shared_names import INSTALL_STATE_FILE_NAME, LAUNCHER_FOLDER_NAME, STAGE_FOLDER_PREFIX  # noqa: E402
 from shared_names import TRASH_FOLDER_PREFIX  # noqa: E402
 from update_test import SEQUENCE_BASE, Session, serve_newer_setup  # noqa: E402
@@ -105,17 +110,48 @@ def start_and_check(session, builds, what, env=None):
 def check_finishes(session, builds, what):
     """The same update run again completes, and the newer build runs whole."""
     check_equal(run_setup(session, session.args.newer_setup), 0, "%s: exit code of the update run again" % what)
-    session.wine.wait_until_idle()
+    wait_until_idle(session)
     check_equal(start_and_check(session, builds, what + ", run again"), session.args.newer_build,
                 "%s: the build that runs after the update ran again" % what)
     check(not any(p.name.startswith((STAGE_FOLDER_PREFIX, TRASH_FOLDER_PREFIX)) for p in install_folder(session).iterdir()),
           "%s: a stage or trash folder is left after the update ran again" % what)
 
 
-def fresh_session(args, name):
-    session = Session(args, name)
-    install(session.wine, "/S")
-    return session
+# The prefixes that the sessions start from, each a copy of the template with one build installed by
+# its setup (silently), made once for all cases (layout_test.py installed): the setup's attribute in
+# the arguments.
+INSTALLED = {"running": "setup", "flat": "flat_setup"}
+
+
+def installed_folder(args, which):
+    return args.work / ("layout-installed-" + which)
+
+
+def make_installed(args, which):
+    """The prefix with |which| build installed, its Wine server ended (the registry written to its
+    files) before any session copies it."""
+    args.setup = getattr(args, INSTALLED[which])
+    wine = Wine(args, installed_folder(args, which).name)
+    try:
+        install(wine, "/S")
+        wine.wait_until_idle()
+    finally:
+        wine.close()
+    # The sessions share these folders' files with the template through hard links: what the setup wrote
+    # must lie elsewhere, copied for each session.
+    made = (pathlib.Path(os.environ["TORQUENIX_WINE_TEMPLATE"]) / ".complete").stat().st_mtime
+    for folder in ("system32", "winsxs"):
+        for path in (wine.prefix / "drive_c" / "windows" / folder).rglob("*"):
+            check(path.is_dir() or (path.stat().st_nlink > 1 and path.stat().st_mtime <= made),
+                  "%s: written by the setup, where sessions share the template's files" % path)
+
+
+def fresh_session(args, name, which="running"):
+    """A session in a copy of the prefix with |which| build installed: the template copied as every
+    Wine test's is (wine-test.sh copy: the system folders hard-linked, all else copied, the install
+    folder and the registry among it)."""
+    os.environ["TORQUENIX_WINE_TEMPLATE"] = str(installed_folder(args, which) / "prefix")
+    return Session(args, name)
 
 
 def in_sessions(args, name, cases, body):
@@ -127,6 +163,39 @@ def in_sessions(args, name, cases, body):
         finally:
             session.close()
         shutil.rmtree(session.wine.folder, ignore_errors=True)
+
+
+# Wine's own processes, which its server starts with the first program in a prefix and ends on its own
+# once no other is left (their command lines as /proc shows them).
+WINE_OWN = tuple("c:\\windows\\system32\\" + name for name in
+                 ("services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe", "explorer.exe /desktop"))
+
+
+def programs_running(session):
+    """The command lines of the programs running in |session|'s prefix other than Wine's own: the Linux
+    processes whose environment names the prefix."""
+    mark = b"WINEPREFIX=" + bytes(session.wine.prefix)
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            environment = pathlib.Path("/proc", pid, "environ").read_bytes().split(b"\0")
+            command = pathlib.Path("/proc", pid, "cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+        if mark in environment and not command.lower().startswith(WINE_OWN) and \
+                not pathlib.PurePath(command.split(" ")[0]).name.startswith("wineserver"):
+            found.append(command)
+    return found
+
+
+def wait_until_idle(session):
+    """Until every program in the prefix has ended (the setup's, the launcher's, an uninstaller's copy of
+    itself), read from outside Wine. The server and Wine's own processes stay, so that the next program
+    does not start them again (wineserver -w waits for those to end as well)."""
+    deadline = time.monotonic() + WINE_TIMEOUT_S
+    while programs_running(session):
+        check(time.monotonic() < deadline, "programs still running in the prefix: %s" % programs_running(session))
+        time.sleep(0.1)
 
 
 # --- The cases -----------------------------------------------------------------------------------------
@@ -252,7 +321,7 @@ def case_locked_file(args):
         release.touch()
         holder.wait(timeout=WAIT_S)
         check_equal(start_and_check(session, builds, "after the lock was released"), args.newer_build, "the build that runs")
-        session.wine.wait_until_idle()
+        wait_until_idle(session)
         left = sorted(p.name for p in folder.iterdir())
         check_equal(left, sorted([PROGRAM, INSTALL_STATE_FILE_NAME, "desinstalar.exe", build_folder(pathlib.Path(""), args.newer_build).name]),
                     "the install folder once the lock was released")
@@ -323,7 +392,7 @@ def case_probation(args):
         for attempt in (1, 2):
             mark = len(session.log())
             result = session.wine.probe("run", session.wine.windows(folder / PROGRAM), "", env=crash)
-            session.wine.wait_until_idle()
+            wait_until_idle(session)
             session.wait_for_log(r"start: TORQUENIX %s," % re.escape(args.newer_build), mark, "crashing start %d" % attempt)
             session.wait_for_log(r"crash", mark, "the crash of start %d" % attempt)
             check("first frame shown" not in session.log()[mark:], "start %d showed a first frame" % attempt)
@@ -333,7 +402,7 @@ def case_probation(args):
         mark = len(session.log())
         check_equal(start_and_check(session, builds, "the start after two crashes", env=crash), args.running_build,
                     "the build that runs after two crashed starts")
-        session.wine.wait_until_idle()
+        wait_until_idle(session)
         lines = re.findall(r"rolled back: .*", session.log()[mark:])
         check_equal(lines, ["rolled back: build %s did not show its first frame in 2 starts in a row; build %s runs again"
                             % (args.newer_build, args.running_build)], "the support log's rollback lines")
@@ -373,7 +442,7 @@ def case_probation(args):
               (state_text(args.newer_build, args.running_build, passed=True), state_text(args.newer_build, passed=True)),
               "the state file after the first frame: %r" % (folder / INSTALL_STATE_FILE_NAME).read_text())
         check_equal(start_and_check(session, builds, "the next start"), args.newer_build, "the build that runs")
-        session.wine.wait_until_idle()
+        wait_until_idle(session)
         check(not build_folder(folder, args.running_build).exists(), "the previous build's folder is still there")
         check_equal((folder / INSTALL_STATE_FILE_NAME).read_text(), state_text(args.newer_build, passed=True),
                     "the state file once probation passed")
@@ -400,12 +469,13 @@ def case_restart_figures(args):
     frame, with the setups of the flat layout and with these, three runs of each, interleaved. Every run
     must end with the newer build running."""
     times = {"flat folder": [], "build folders": []}
-    pairs = {"flat folder": (args.flat_setup, args.flat_newer_setup), "build folders": (args.setup, args.newer_setup)}
-    running, newer = args.setup, args.newer_setup
+    # Each layout: the prefix its running build is installed in, and the newer build's setup.
+    pairs = {"flat folder": ("flat", args.flat_newer_setup), "build folders": ("running", args.newer_setup)}
+    newer = args.newer_setup
     for run in range(3):
-        for label, (first, second) in pairs.items():
-            args.setup, args.newer_setup = first, second
-            session = fresh_session(args, "restart_%d_%s" % (run, label.replace(" ", "_")))
+        for label, (installed, second) in pairs.items():
+            args.newer_setup = second
+            session = fresh_session(args, "restart_%d_%s" % (run, label.replace(" ", "_")), installed)
             try:
                 serve_newer_setup(session)
                 report, mark = session.start(folder_windows(session) + "\\" + PROGRAM, install_now=True)
@@ -418,7 +488,7 @@ def case_restart_figures(args):
             finally:
                 session.close()
             shutil.rmtree(session.wine.folder, ignore_errors=True)
-    args.setup, args.newer_setup = running, newer
+    args.newer_setup = newer
     medians = {label: sorted(values)[1] for label, values in times.items()}
     for label, values in times.items():
         figure("installAndRestart, hand-over to the newer build's first frame, %s (s, median of %s)"
@@ -443,7 +513,7 @@ def case_uninstall_two_builds(args):
               "not two builds kept after the update")
         uninstaller = session.wine.state()["uninstallValues"]["UninstallString"]["value"][1:-1]
         check_equal(session.wine.run(uninstaller, "/S"), 0, "exit code of the uninstaller")
-        session.wine.wait_until_idle()
+        wait_until_idle(session)
         check_equal(sorted(str(p.relative_to(folder)) for p in folder.rglob("*")), ["minhas notas.txt"],
                     "what is left in the install folder")
     finally:
@@ -456,8 +526,8 @@ def folder_windows(session):
 
 
 def flat_install(session):
-    """Today's flat copy of the running build, by the setup of that layout, with a file of the user's."""
-    install(session.wine, "/S")
+    """Today's flat copy of the running build, installed by the setup of that layout (the session's
+    prefix), with a file of the user's."""
     folder = install_folder(session)
     check((folder / FILE_LIST).exists() and (folder / PROGRAM).exists() and current_build(folder) is None,
           "the flat setup did not install a flat copy")
@@ -494,8 +564,7 @@ def case_migration_by_updater(args):
     """Today's flat copy takes the first update to the new layout by itself, through the updater: the
     newer build runs whole through the launcher, the user's file stays, the flat files go."""
     builds = flat_builds(args)
-    args.setup = args.flat_setup
-    session = Session(args, "migration_updater")
+    session = fresh_session(args, "migration_updater", "flat")
     try:
         folder = flat_install(session)
         serve_newer_setup(session)
@@ -504,11 +573,11 @@ def case_migration_by_updater(args):
         session.close_with_yes()
         session.wait_for_log(r"update setup of %s started with /S /UPDATE\n" % re.escape(args.newer_build), mark,
                              "the setup's start")
-        session.wine.wait_until_idle()
+        wait_until_idle(session)
         check_migrated(session, builds, folder)
         check_equal(start_and_check(session, builds, "after the migration"), args.newer_build, "the build that runs")
         check_equal(start_and_check(session, builds, "after the migration, again"), args.newer_build, "the build that runs")
-        session.wine.wait_until_idle()
+        wait_until_idle(session)
         check(not build_folder(folder, args.running_build).exists(), "the way back is still there after probation")
     finally:
         session.close()
@@ -518,17 +587,16 @@ def case_migration_by_hand(args):
     """A setup run by hand over today's flat copy (silently) takes it to the new layout the same way;
     the newer build crashing at start then goes back to the flat build, copied whole."""
     builds = flat_builds(args)
-    args.setup = args.flat_setup
-    session = Session(args, "migration_hand")
+    session = fresh_session(args, "migration_hand", "flat")
     try:
         folder = flat_install(session)
         check_equal(run_setup(session, args.newer_setup, "/S"), 0, "exit code of the setup run by hand")
-        session.wine.wait_until_idle()
+        wait_until_idle(session)
         check_migrated(session, builds, folder)
         crash = {"STANDIN_CRASH_AT_START": args.newer_build}
         for attempt in (1, 2):
             session.wine.probe("run", session.wine.windows(folder / PROGRAM), "", env=crash)
-            session.wine.wait_until_idle()
+            wait_until_idle(session)
         check_equal(start_and_check(session, builds, "after two crashed starts", env=crash), args.running_build,
                     "the build that runs after two crashed starts")
     finally:
@@ -560,6 +628,9 @@ def make_flat_setup(args):
                              check=True, capture_output=True).stdout
     with tarfile.open(fileobj=io.BytesIO(archive)) as tar:
         tar.extractall(work)
+    # The two are built side by side: each from its own bundle into its own package, signed with the
+    # certificate the build made already.
+    builders = []
     for name, program, package in (("flat-bundle", None, args.flat_package),
                                    ("flat-newer-bundle", args.newer_program, args.flat_newer_package)):
         bundle = args.work / name
@@ -568,14 +639,16 @@ def make_flat_setup(args):
                         ignore=lambda folder, names: [LAUNCHER_FOLDER_NAME] if pathlib.Path(folder) == args.bundle else [])
         if program:
             shutil.copy(program, bundle / PROGRAM)
-        subprocess.run([sys.executable, str(work / "installer" / "build_setup.py"), "--bundle", str(bundle),
-                        "--package", str(package), "--signing", str(args.signing), "--names", str(args.names)],
-                       check=True)
+        builders.append(subprocess.Popen([sys.executable, str(work / "installer" / "build_setup.py"), "--bundle", str(bundle),
+                                          "--package", str(package), "--signing", str(args.signing),
+                                          "--names", str(args.names)]))
+    codes = [builder.wait() for builder in builders]
+    check_equal(codes, [0, 0], "exit codes of the flat setups' builder")
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("command", choices=["list", "flat-setup", "case", "skip"])
+    parser.add_argument("command", choices=["list", "flat-setup", "installed", "case", "skip"])
     parser.add_argument("name", nargs="?")
     for name in ("--work", "--package", "--newer-package", "--flat-package", "--flat-newer-package", "--bundle", "--probe",
                  "--key", "--publish", "--failing-setup", "--signing", "--names", "--source", "--newer-program"):
@@ -595,13 +668,19 @@ def main():
     if args.command == "flat-setup":
         make_flat_setup(args)
         return 0
-    for attribute, folder in (("setup", args.package), ("newer_setup", args.newer_package), ("flat_setup", args.flat_package),
-                              ("flat_newer_setup", args.flat_newer_package)):
-        setups = sorted(folder.glob("*-setup.exe"))
-        check_equal(len(setups), 1, "setup programs in %s" % folder)
-        setattr(args, attribute, setups[0].resolve())
+    packages = {"setup": args.package, "newer_setup": args.newer_package, "flat_setup": args.flat_package,
+                "flat_newer_setup": args.flat_newer_package}
+    # The installed prefixes are made beside the fixtures that make the other setups: each needs only its own.
+    wanted = [INSTALLED[args.name]] if args.command == "installed" else list(packages)
     try:
-        CASES[args.name](args)
+        for attribute in wanted:
+            setups = sorted(packages[attribute].glob("*-setup.exe"))
+            check_equal(len(setups), 1, "setup programs in %s" % packages[attribute])
+            setattr(args, attribute, setups[0].resolve())
+        if args.command == "installed":
+            make_installed(args, args.name)
+        else:
+            CASES[args.name](args)
     except Failure as failure:
         print("FAILED: %s" % failure)
         return 1
