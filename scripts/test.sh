@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: native, under the sanitizers (with the fuzzers), and the Windows build under Wine.
-# The three trees' suites run at once, each with `ctest -j JOBS` (JOBS: the number of cores unless set);
-# every Wine test has a prefix and a display of its own (scripts/wine-test.sh), so they run side by
-# side too. Each tree's output is shown when its run ends.
+# The three trees' suites run at once, each with `ctest -j` (JOBS: the number of cores unless set; the
+# native tree JOBS tests at once, the sanitizer tree JOBS and its fuzzers, the Windows tree twice JOBS and
+# six more, see run_tree); every Wine test has a prefix and a display of its own (scripts/wine-test.sh),
+# so they run side by side too. Each tree's output is shown when its run ends.
 #
 #   test.sh [TREE...]    the trees to test (native, sanitize, windows; all three by default)
 #   test.sh --quick      the loop while editing: the native and sanitizer trees without the fuzzers
@@ -77,7 +78,18 @@ run_tree() {
   else
     : >"$log"
   fi
-  [ $status -eq 0 ] && { ctest --test-dir "build/$tree" -j "$jobs" "${filter[@]}" --output-on-failure --timeout 300 >>"$log" 2>&1 ||
+  local tree_jobs=$jobs
+  case $tree in
+    # A Wine test spends most of its time waiting (for Wine's start, a window, a timer, a server of
+    # the test's), about two fifths of a core on average: twice as many as there are cores, and a few
+    # more for the few cores of a small machine, keep the cores busy.
+    windows) tree_jobs=$((2 * jobs + 6)) ;;
+    # The fuzzers run for a fixed time whatever share of a core they get: all of them at once, beside
+    # as many other tests as there are cores, rather than holding the tree's slots for rounds of 30 s.
+    sanitize) [ ${#filter[@]} -eq 0 ] &&
+      tree_jobs=$((jobs + $(ctest --test-dir build/sanitize -N -R _fuzz | grep -c ' Test *#'))) ;;
+  esac
+  [ $status -eq 0 ] && { ctest --test-dir "build/$tree" -j "$tree_jobs" "${filter[@]}" --output-on-failure --timeout 300 >>"$log" 2>&1 ||
     status=$?; }
   [ "$tree" = windows ] && end_left_sessions
   printf '%s\t%d\n' "$tree" $((SECONDS - start)) >>"$runs.$tree"
