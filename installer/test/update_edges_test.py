@@ -197,6 +197,15 @@ def recorded_outcome(session):
     return (values.get(SETUP_OUTCOME_VALUE_NAME) or {}).get("value")
 
 
+def awaited_outcome(session, what):
+    """The setup's record once it is there, waited for inside one probe (not a Wine start a poll)."""
+    result = session.wine.probe("wait-value", STORE_KEY, SETUP_OUTCOME_VALUE_NAME, str(SETUP_WAIT_S * 1000),
+                                timeout=SETUP_WAIT_S + 60)
+    if not result["appeared"]:
+        raise Failure("never saw %s" % what)
+    return ((result["values"] or {}).get(SETUP_OUTCOME_VALUE_NAME) or {}).get("value")
+
+
 def case_critical_survives_old_starts(session):
     """A critical build's setup, started at close, finds the old program started again while it waits,
     three times: each time it gives up and says so, no start counts that as a failed attempt, and the
@@ -232,10 +241,8 @@ def case_critical_survives_old_starts(session):
         holder.join(timeout=WAIT_S)
         session.wait_for_log(r"update setup of %s: not installed yet at this start \(the setup still runs\)" % build,
                              mark, "the setup left undecided while it runs (attempt %d)" % attempt)
-        wait_until(lambda: recorded_outcome(session) is not None, SETUP_WAIT_S,
-                   "the setup's record (attempt %d)" % attempt)
-        check_equal(recorded_outcome(session), "%s program-running" % args.newer_build,
-                    "the setup's record (attempt %d)" % attempt)
+        check_equal(awaited_outcome(session, "the setup's record (attempt %d)" % attempt),
+                    "%s program-running" % args.newer_build, "the setup's record (attempt %d)" % attempt)
         session.stop()
         session.wine.wait_until_idle()
         check_equal(installed_version(session), args.running_build, "the installed build (attempt %d)" % attempt)
