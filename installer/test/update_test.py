@@ -3,7 +3,9 @@
 
     update_test.py list                 the names of the cases
     update_test.py newer-setup ARGS     makes the setup of a newer build (the bundle with TORQUENIX.exe
-                                        built with a higher build number), once per build
+                                        built with a higher build number), once per build, and with
+                                        --short-wait-package the same setup with a 10 s wait for the
+                                        program to go (SHORT_WAIT_STEPS) instead of the release's minute
     update_test.py case NAME ARGS       runs one case
     update_test.py skip NAME            says why NAME cannot run in this build and exits 77 (skipped)
 
