@@ -652,9 +652,10 @@ CASES = {
 }
 
 
-# The wait for the program to go of the setup that the case which sees that wait run out three times is
-# served: quarter seconds (the release's setup waits 240, a minute). Long enough for the old program's
-# next start, which must find the setup still waiting, to read the update store under load.
+# The wait for the program to go, in quarter seconds, of the setup served in the case that sees that wait
+# run out three times (a released setup waits 240, a minute). The old program's next start must find the
+# setup still waiting: it reads the update store about half a second after the setup's start on an idle
+# machine, so 10 s leaves room for a loaded one.
 SHORT_WAIT_STEPS = 40
 
 
