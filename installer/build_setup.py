@@ -14,6 +14,11 @@ the build's shared_names.nsh.
 Signing certificate: TORQUENIX_SIGNING_PFX and TORQUENIX_SIGNING_PASSWORD_FILE (and optionally
 TORQUENIX_SIGNING_TIMESTAMP_URL) name a real one; without them a throwaway one is made once in the
 signing folder (signing_certificate.sh).
+
+For the updater's tests only: --test-update-wait-steps N makes a setup that waits N quarter seconds,
+not a minute, for the running program to go when the updater starts it. It is written into the
+generated product.nsh, and refused with a real certificate (TORQUENIX_SIGNING_PFX): a setup that can be
+released always waits the minute.
 """
 
 import argparse
@@ -141,7 +146,14 @@ def main():
     parser.add_argument("--signing", required=True, type=pathlib.Path, help="folder of the throwaway certificate")
     parser.add_argument("--names", required=True, type=pathlib.Path, help="the build's shared_names.nsh")
     parser.add_argument("--helper", required=True, type=pathlib.Path, help="setup_helper.exe")
+    parser.add_argument("--test-update-wait-steps", type=int, help="tests only: the update's shorter wait")
     args = parser.parse_args()
+    if args.test_update_wait_steps is not None and os.environ.get("TORQUENIX_SIGNING_PFX"):
+        sys.exit("--test-update-wait-steps is for the tests' setups only, never one signed with a real "
+                 "certificate (TORQUENIX_SIGNING_PFX)")
+    test_defines = {}
+    if args.test_update_wait_steps is not None:
+        test_defines["TEST_UPDATE_WAIT_STEPS"] = str(args.test_update_wait_steps)
     bundle = args.bundle.resolve()
     package = args.package.resolve()
 
@@ -159,7 +171,8 @@ def main():
     if launcher not in files:
         sys.exit("the bundle holds no launcher: %s" % launcher)
     build_folder = nsis_define(names, "BUILD_FOLDER_PREFIX") + version
-    digest = inputs_digest(bundle, files, env, names, setup_name, args.helper)
+    test_marks = "".join(" %s=%s" % item for item in sorted(test_defines.items()))
+    digest = inputs_digest(bundle, files, env, names, setup_name + test_marks, args.helper)
     stamp = package / "setup.inputs"
     if setup.exists() and stamp.exists() and stamp.read_text() == digest:
         return
@@ -202,6 +215,7 @@ def main():
         "SIGN": str(HERE / "sign.sh"),
         "OUTPUT": str(setup),
     }
+    defines.update(test_defines)
     with open(generated / "product.nsh", "w", encoding="utf-8") as out:
         for name, value in defines.items():
             out.write('!define %s "%s"\n' % (name, nsis_text(value)))

@@ -241,7 +241,14 @@ FunctionEnd
 
 ; The program's updater starts the setup as "/S /UPDATE" (and "/RESTART" when the program is to start
 ; again) just before the program exits: the setup waits for the running copy to go instead of refusing.
-!define UPDATE_WAIT_STEPS 240
+; TEST_UPDATE_WAIT_STEPS comes only from build_setup.py --test-update-wait-steps, which the updater's
+; tests give for the one setup whose wait they see run out three times; a setup signed with a real
+; certificate is never built so, and installer_setup_wait checks that the package's setup waits 60 s.
+!ifdef TEST_UPDATE_WAIT_STEPS
+  !define UPDATE_WAIT_STEPS ${TEST_UPDATE_WAIT_STEPS}
+!else
+  !define UPDATE_WAIT_STEPS 240
+!endif
 !define UPDATE_WAIT_STEP_MS 250
 Var UpdateMode
 Var RestartMode

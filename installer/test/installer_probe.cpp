@@ -10,6 +10,10 @@
 //     is to keep running;
 //   installer_probe keys OUT.json SUBKEY...
 //     each subkey of HKEY_CURRENT_USER with its values (the default value named ""), null when missing;
+//   installer_probe wait-value OUT.json SUBKEY NAME TIMEOUT_MS
+//     waits inside this one process, at most TIMEOUT_MS, until the value NAME is in SUBKEY of
+//     HKEY_CURRENT_USER, then gives SUBKEY's values as "keys" does ("values", null when the key is
+//     missing) and whether NAME came ("appeared"): one Wine start for a wait of a minute;
 //   installer_probe stop OUT.json
 //     ends the running program, as Task Manager's End task does, and waits until its mutex is gone;
 //   installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]
@@ -250,6 +254,22 @@ int Keys(const std::wstring& out, const std::vector<std::wstring>& subkeys) {
     keys[Utf8(subkey)] = key ? ValuesOf(key.get()) : ordered_json(nullptr);
   }
   return WriteJson(out, keys) ? 0 : 1;
+}
+
+int WaitValue(const std::wstring& out, const std::wstring& subkey, const std::wstring& name, DWORD timeout_ms) {
+  const auto present = [&] {
+    const UniqueRegistryKey key = OpenKey(subkey);
+    return key && RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  };
+  bool appeared = present();
+  for (DWORD waited = 0; !appeared && waited < timeout_ms; waited += kPollMs) {
+    Sleep(kPollMs);
+    appeared = present();
+  }
+  const UniqueRegistryKey key = OpenKey(subkey);
+  return WriteJson(out, ordered_json{{"appeared", appeared}, {"values", key ? ValuesOf(key.get()) : ordered_json(nullptr)}})
+             ? 0
+             : 1;
 }
 
 struct WindowSearch {
@@ -527,6 +547,8 @@ int wmain(int argc, wchar_t** argv) {
     code = StartShortcut(arguments[2], arguments[1], report, keep_running);
   } else if (arguments.size() >= 2 && arguments[0] == L"keys") {
     code = Keys(arguments[1], std::vector<std::wstring>(arguments.begin() + 2, arguments.end()));
+  } else if (arguments.size() == 5 && arguments[0] == L"wait-value") {
+    code = WaitValue(arguments[1], arguments[2], arguments[3], static_cast<DWORD>(_wtoi(arguments[4].c_str())));
   } else if (arguments.size() == 2 && arguments[0] == L"stop") {
     code = Stop(arguments[1]);
   } else if ((arguments.size() == 3 || arguments.size() == 4) && arguments[0] == L"close") {
@@ -545,6 +567,7 @@ int wmain(int argc, wchar_t** argv) {
     fwprintf(stderr, L"usage: installer_probe state OUT.json [PROGRAM.exe]\n"
                      L"       installer_probe start-shortcut OUT.json LINK.lnk [REPORT] [--keep-running]\n"
                      L"       installer_probe keys OUT.json SUBKEY...\n"
+                     L"       installer_probe wait-value OUT.json SUBKEY NAME TIMEOUT_MS\n"
                      L"       installer_probe stop OUT.json\n"
                      L"       installer_probe run OUT.json PROGRAM [TAIL [BUTTON]]\n"
                      L"       installer_probe close OUT.json BUTTON [GATE]\n"

@@ -105,19 +105,20 @@ class Wine:
         subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL, timeout=60)
         self.log.close()
 
-    def wine(self, *command, cwd=None, env=None):
+    def wine(self, *command, cwd=None, env=None, timeout=WINE_TIMEOUT_S):
         environment = dict(self.env, **(env or {}))
         return subprocess.run(["wine", *map(str, command)], env=environment, cwd=cwd, stdin=subprocess.DEVNULL,
-                              stdout=self.log, stderr=self.log, timeout=WINE_TIMEOUT_S).returncode
+                              stdout=self.log, stderr=self.log, timeout=timeout).returncode
 
     def wait_until_idle(self):
         """Until every program in the prefix has ended (an uninstaller's copy of itself included)."""
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=WINE_TIMEOUT_S, check=True)
 
-    def probe(self, *arguments, cwd=None, env=None):
+    def probe(self, *arguments, cwd=None, env=None, timeout=WINE_TIMEOUT_S):
+        """|timeout|: more than the probe's own bound for a probe that waits longer than a start."""
         self.outputs += 1
         out = self.folder / ("probe-%d.json" % self.outputs)
-        self.wine(self.args.probe, arguments[0], self.windows(out), *arguments[1:], cwd=cwd, env=env)
+        self.wine(self.args.probe, arguments[0], self.windows(out), *arguments[1:], cwd=cwd, env=env, timeout=timeout)
         check(out.exists(), "installer_probe %s wrote nothing" % arguments[0])
         return json.loads(out.read_text())
 

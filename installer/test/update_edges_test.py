@@ -32,7 +32,8 @@ from update_test import (FEED, PRODUCT, PROGRAM, SETUP, WAIT_S, Feeds, Route, in
 # The feed's deadline is 20 s (the updater's own), a small setup's 20 s and a bit: what the log must show
 # within this, under load.
 DEADLINE_WAIT_S = 120
-# The setup waits 60 s for the program to go, then gives up: its record comes within this.
+# The setup waits for the program to go (the one served here 10 s, update_test.SHORT_WAIT_STEPS; a
+# released one 60 s), then gives up: its record comes within this.
 SETUP_WAIT_S = 180
 STORE_KEY = "Software\\%s\\%s" % (PRODUCT, UPDATE_STORE_KEY_NAME)
 
@@ -197,15 +198,25 @@ def recorded_outcome(session):
     return (values.get(SETUP_OUTCOME_VALUE_NAME) or {}).get("value")
 
 
+def awaited_outcome(session, what):
+    """The setup's record once it is there, waited for inside one probe (not a Wine start a poll)."""
+    result = session.wine.probe("wait-value", STORE_KEY, SETUP_OUTCOME_VALUE_NAME, str(SETUP_WAIT_S * 1000),
+                                timeout=SETUP_WAIT_S + 60)
+    if not result["appeared"]:
+        raise Failure("never saw %s" % what)
+    return ((result["values"] or {}).get(SETUP_OUTCOME_VALUE_NAME) or {}).get("value")
+
+
 def case_critical_survives_old_starts(session):
     """A critical build's setup, started at close, finds the old program started again while it waits,
     three times: each time it gives up and says so, no start counts that as a failed attempt, and the
-    fourth close installs the build."""
+    fourth close installs the build. The setup served is the newer build's made to wait seconds, not the
+    release's minute, for the program to go (update_newer_setup makes it beside the other)."""
     args = session.args
     install(session.wine, "/S")
     folder = default_folder(session.state)
     program = folder + "\\" + PROGRAM
-    setup_bytes = args.newer_setup.read_bytes()
+    setup_bytes = args.short_wait_setup.read_bytes()
     session.serve_setup(setup_bytes, args.newer_build, 1, critical=True)
     build = re.escape(args.newer_build)
     offered = r"update feed accepted: sequence %d, build %s: offered" % (update_test.SEQUENCE_BASE + 1, build)
@@ -232,10 +243,8 @@ def case_critical_survives_old_starts(session):
         holder.join(timeout=WAIT_S)
         session.wait_for_log(r"update setup of %s: not installed yet at this start \(the setup still runs\)" % build,
                              mark, "the setup left undecided while it runs (attempt %d)" % attempt)
-        wait_until(lambda: recorded_outcome(session) is not None, SETUP_WAIT_S,
-                   "the setup's record (attempt %d)" % attempt)
-        check_equal(recorded_outcome(session), "%s program-running" % args.newer_build,
-                    "the setup's record (attempt %d)" % attempt)
+        check_equal(awaited_outcome(session, "the setup's record (attempt %d)" % attempt),
+                    "%s program-running" % args.newer_build, "the setup's record (attempt %d)" % attempt)
         session.stop()
         session.wine.wait_until_idle()
         check_equal(installed_version(session), args.running_build, "the installed build (attempt %d)" % attempt)

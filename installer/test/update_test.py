@@ -3,7 +3,9 @@
 
     update_test.py list                 the names of the cases
     update_test.py newer-setup ARGS     makes the setup of a newer build (the bundle with TORQUENIX.exe
-                                        built with a higher build number), once per build
+                                        built with a higher build number), once per build, and with
+                                        --short-wait-package the same setup with a 10 s wait for the
+                                        program to go (SHORT_WAIT_STEPS) instead of the release's minute
     update_test.py case NAME ARGS       runs one case
     update_test.py skip NAME            says why NAME cannot run in this build and exits 77 (skipped)
 
@@ -650,14 +652,32 @@ CASES = {
 }
 
 
+# The wait for the program to go, in quarter seconds, of the setup served in the case that sees that wait
+# run out three times (a released setup waits 240, a minute). The old program's next start must find the
+# setup still waiting: it reads the update store about half a second after the setup's start on an idle
+# machine, so 10 s leaves room for a loaded one.
+SHORT_WAIT_STEPS = 40
+
+
 def make_newer_setup(args):
-    """The bundle with TORQUENIX.exe of the newer build, made into a setup by the setup's own builder."""
+    """The bundle with TORQUENIX.exe of the newer build, made into a setup by the setup's own builder;
+    and the same setup with the short wait, built side by side."""
     bundle = args.work / "newer-bundle"
     shutil.rmtree(bundle, ignore_errors=True)
     shutil.copytree(args.bundle, bundle)
     shutil.copy(args.newer_program, bundle / PROGRAM)
-    subprocess.run([sys.executable, str(args.build_setup), "--bundle", str(bundle), "--package", str(args.newer_package),
-                    "--signing", str(args.signing), "--names", str(args.names), "--helper", str(args.helper)], check=True)
+    common = [sys.executable, str(args.build_setup), "--bundle", str(bundle), "--signing", str(args.signing),
+              "--names", str(args.names), "--helper", str(args.helper)]
+    builds = [subprocess.Popen(common + ["--package", str(args.newer_package)])]
+    if args.short_wait_package:
+        # Signed with the throwaway certificate even where a real one is set (the builder refuses the
+        # short wait with one); made here first, so that the two builds do not both make it.
+        subprocess.run([str(args.build_setup.parent / "signing_certificate.sh"), str(args.signing)], check=True)
+        throwaway = {name: value for name, value in os.environ.items() if not name.startswith("TORQUENIX_SIGNING_")}
+        builds.append(subprocess.Popen(common + ["--package", str(args.short_wait_package),
+                                                 "--test-update-wait-steps", str(SHORT_WAIT_STEPS)], env=throwaway))
+    codes = [build.wait() for build in builds]
+    check(codes == [0] * len(builds), "exit codes of the setups' builds: %r" % codes)
 
 
 SKIPPED = 77
@@ -670,6 +690,8 @@ def main(cases=CASES):
     parser.add_argument("--work", type=pathlib.Path)
     parser.add_argument("--package", type=pathlib.Path, help="folder of the running build's setup")
     parser.add_argument("--newer-package", type=pathlib.Path, help="folder of the newer build's setup")
+    parser.add_argument("--short-wait-package", type=pathlib.Path,
+                        help="folder of the newer build's setup that waits seconds, not a minute, for the program")
     parser.add_argument("--newer-program", type=pathlib.Path, help="TORQUENIX.exe of the newer build")
     parser.add_argument("--bundle", type=pathlib.Path)
     parser.add_argument("--probe", type=pathlib.Path)
@@ -700,6 +722,10 @@ def main(cases=CASES):
     newer = sorted(args.newer_package.glob("*-setup.exe"))
     check_equal(len(newer), 1, "setup programs in %s" % args.newer_package)
     args.newer_setup = newer[0].resolve()
+    if args.short_wait_package:
+        short = sorted(args.short_wait_package.glob("*-setup.exe"))
+        check_equal(len(short), 1, "setup programs in %s" % args.short_wait_package)
+        args.short_wait_setup = short[0].resolve()
     session = Session(args, "update_" + args.name)
     try:
         cases[args.name](session)
