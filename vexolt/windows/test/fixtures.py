@@ -7,6 +7,7 @@ pkcs12 and x509 output) and from Python's own date arithmetic.
 import base64
 import calendar
 import datetime
+import functools
 import os
 import re
 import subprocess
@@ -143,12 +144,16 @@ class Fixtures:
         path = self.export(certificate, self.rsa_key, password, stem="crafted")
         return Bundle(path, password, subject_text, expiry, certificate=certificate)
 
+    # Loading a key checks it, a large part of a bundle's making: each file (written once, never
+    # changed) is loaded once.
     @staticmethod
+    @functools.lru_cache(maxsize=None)
     def load_key(path):
         with open(path, "rb") as file:
             return serialization.load_pem_private_key(file.read(), None)
 
     @staticmethod
+    @functools.lru_cache(maxsize=None)
     def load_certificate(path):
         with open(path, "rb") as file:
             return x509.load_pem_x509_certificate(file.read())
