@@ -52,7 +52,7 @@ class Bundle:
     """A PKCS#12 file, the password it opens with, and what the plugin should answer for it."""
 
     def __init__(self, path, password, subject=None, expiry=None, extra_certificates=(), certificate=None,
-                 read_options=()):
+                 read_options=(), expected_fields=None):
         self.path = path
         self.read_options = list(read_options)
         self.password = password
@@ -60,7 +60,8 @@ class Bundle:
         self.expiry = expiry
         self.extra_certificates = list(extra_certificates)
         self.certificate = certificate
-        self._expected_fields = None
+        # Given when openssl read them as the fixture was made (shared_fixtures.py).
+        self._expected_fields = expected_fields
 
     @property
     def data(self):

@@ -1,0 +1,71 @@
+"""Fixtures that do not depend on the tree under test, made once for the three trees (native,
+sanitizers, Windows) and read by the others: the bundles and the values that openssl reads from them
+are the same whichever build of the plugin then opens them.
+
+    shared(name, make) -> make()'s value, kept (pickled) in the folder that the variable
+        VEXOLT_SHARED_FIXTURES names, under |name| and a digest of what makes it: this folder's modules
+        that the test has loaded and the test itself, Python's and python3-cryptography's versions, and
+        the system's openssl command (the oracle of the expected values). The first test that asks
+        makes it under a lock; the others wait for it and read it. Without the variable (a table run
+        by hand), make() is called each time.
+
+The folder is build/test-fixtures for the three trees of the presets; remove it to make everything again.
+"""
+
+import fcntl
+import glob
+import hashlib
+import os
+import pickle
+import shutil
+import sys
+
+import cryptography
+
+FOLDER_VARIABLE = "VEXOLT_SHARED_FIXTURES"
+_HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def _sources():
+    """The files of this folder that the process runs: the test and the modules it loaded from here."""
+    files = {os.path.abspath(sys.argv[0])}
+    for module in list(sys.modules.values()):
+        path = getattr(module, "__file__", None)
+        if path and os.path.dirname(os.path.abspath(path)) == _HERE:
+            files.add(os.path.abspath(path))
+    return sorted(files)
+
+
+def _digest():
+    digest = hashlib.sha256()
+    for path in _sources():
+        with open(path, "rb") as file:
+            digest.update(b"%s\0%s\0" % (os.path.basename(path).encode(), hashlib.sha256(file.read()).digest()))
+    digest.update(("%s\0%s\0" % (sys.version, cryptography.__version__)).encode())
+    openssl = shutil.which("openssl")
+    if openssl:
+        status = os.stat(os.path.realpath(openssl))
+        digest.update(("%s\0%d\0%d" % (os.path.realpath(openssl), status.st_size, status.st_mtime_ns)).encode())
+    return digest.hexdigest()[:24]
+
+
+def shared(name, make):
+    folder = os.environ.get(FOLDER_VARIABLE)
+    if not folder:
+        return make()
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "%s-%s.pickle" % (name, _digest()))
+    with open(os.path.join(folder, name + ".lock"), "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if os.path.exists(path):
+            with open(path, "rb") as file:
+                return pickle.load(file)
+        value = make()
+        # Those made from older generators are of no more use.
+        for older in glob.glob(os.path.join(glob.escape(folder), glob.escape(name) + "-*.pickle")):
+            os.remove(older)
+        partial = path + ".partial"
+        with open(partial, "wb") as file:
+            pickle.dump(value, file, protocol=pickle.HIGHEST_PROTOCOL)
+        os.replace(partial, path)
+        return value
