@@ -96,17 +96,21 @@ class Bundle:
 
 
 class Fixtures:
-    """Makes bundles in |directory| on demand; keys are made once."""
+    """Makes bundles in |directory| on demand; keys are made once, or given as |keys| (the PEM texts of
+    an RSA and a P-256 key made so before: key_texts())."""
 
-    def __init__(self, directory):
+    def __init__(self, directory, keys=None):
         self.directory = directory
-        self.rsa_key = self._file(
-            "rsa.key", openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048")
+        rsa_text, ec_text = keys or (
+            openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048"),
+            openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256"),
         )
-        self.ec_key = self._file(
-            "ec.key", openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256")
-        )
+        self.rsa_key = self._file("rsa.key", rsa_text)
+        self.ec_key = self._file("ec.key", ec_text)
         self._count = 0
+
+    def key_texts(self):
+        return tuple(open(path, "rb").read() for path in (self.rsa_key, self.ec_key))
 
     def _file(self, name, data):
         path = os.path.join(self.directory, name)

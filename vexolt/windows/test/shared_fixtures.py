@@ -2,10 +2,10 @@
 sanitizers, Windows) and read by the others: the bundles and the values that openssl reads from them
 are the same whichever build of the plugin then opens them.
 
-    shared(name, make) -> make()'s value, kept (pickled) in the folder that the variable
+    shared(name, make, key) -> make()'s value, kept (pickled) in the folder that the variable
         VEXOLT_SHARED_FIXTURES names, under |name| and a digest of what makes it: this folder's modules
         that the test has loaded and the test itself, Python's and python3-cryptography's versions, and
-        the system's openssl command (the oracle of the expected values). The first test that asks
+        the system's openssl command (the oracle of the expected values), and |key|. The first test that asks
         makes it under a lock; the others wait for it and read it. Without the variable (a table run
         by hand), make() is called each time.
 
@@ -17,6 +17,7 @@ import glob
 import hashlib
 import os
 import pickle
+import re
 import shutil
 import sys
 
@@ -36,8 +37,8 @@ def _sources():
     return sorted(files)
 
 
-def _digest():
-    digest = hashlib.sha256()
+def _digest(key):
+    digest = hashlib.sha256(key)
     for path in _sources():
         with open(path, "rb") as file:
             digest.update(b"%s\0%s\0" % (os.path.basename(path).encode(), hashlib.sha256(file.read()).digest()))
@@ -49,12 +50,14 @@ def _digest():
     return digest.hexdigest()[:24]
 
 
-def shared(name, make):
+def shared(name, make, key=b""):
+    """|key|: bytes of what else make() is made of, when that is itself shared (its digest, say)."""
     folder = os.environ.get(FOLDER_VARIABLE)
     if not folder:
         return make()
     os.makedirs(folder, exist_ok=True)
-    path = os.path.join(folder, "%s-%s.pickle" % (name, _digest()))
+    name = re.sub(r"[^A-Za-z0-9.-]+", "-", name)
+    path = os.path.join(folder, "%s-%s.pickle" % (name, _digest(key)))
     with open(os.path.join(folder, name + ".lock"), "a") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if os.path.exists(path):
