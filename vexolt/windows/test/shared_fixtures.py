@@ -28,8 +28,9 @@ _HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def _sources():
-    """The files of this folder that the process runs: the test and the modules it loaded from here."""
-    files = {os.path.abspath(sys.argv[0])}
+    """The files of this folder that the process runs: the test (unless it came on standard input) and the
+    modules it loaded from here."""
+    files = {os.path.abspath(sys.argv[0])} if os.path.isfile(sys.argv[0]) else set()
     for module in list(sys.modules.values()):
         path = getattr(module, "__file__", None)
         if path and os.path.dirname(os.path.abspath(path)) == _HERE:
