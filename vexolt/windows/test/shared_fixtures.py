@@ -8,12 +8,12 @@ are the same whichever build of the plugin then opens them.
         the system's openssl command (the oracle of the expected values), and |key|. The first test that asks
         makes it under a lock; the others wait for it and read it. Without the variable (a table run
         by hand), make() is called each time.
+    shared_files(name, make, fallback, key): the same for a make(directory) that writes files too.
 
 The folder is build/test-fixtures for the three trees of the presets; remove it to make everything again.
 """
 
 import fcntl
-import glob
 import hashlib
 import os
 import pickle
@@ -53,21 +53,39 @@ def _digest(key):
 
 def shared(name, make, key=b""):
     """|key|: bytes of what else make() is made of, when that is itself shared (its digest, say)."""
+    return _kept(name, key, lambda directory: make(), None)
+
+
+def shared_files(name, make, fallback, key=b""):
+    """shared() of make(directory), which writes files of its own into |directory| and returns what
+    names them: the folder kept beside the value, which the tests then only read, or without the
+    variable |fallback| (a folder that exists)."""
+    return _kept(name, key, make, fallback)
+
+
+def _kept(name, key, make, fallback):
     folder = os.environ.get(FOLDER_VARIABLE)
     if not folder:
-        return make()
+        return make(fallback)
     os.makedirs(folder, exist_ok=True)
     name = re.sub(r"[^A-Za-z0-9.-]+", "-", name)
     path = os.path.join(folder, "%s-%s.pickle" % (name, _digest(key)))
+    files = path[:-len(".pickle")] + ".files"
     with open(os.path.join(folder, name + ".lock"), "a") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if os.path.exists(path):
             with open(path, "rb") as file:
                 return pickle.load(file)
-        value = make()
-        # Those made from older generators are of no more use.
-        for older in glob.glob(os.path.join(glob.escape(folder), glob.escape(name) + "-*.pickle")):
-            os.remove(older)
+        # Those made from older generators are of no more use, nor what a run stopped midway left.
+        ours = re.compile(re.escape(name) + r"-[0-9a-f]{24}\.(pickle|pickle\.partial|files)$")
+        for older in [os.path.join(folder, entry) for entry in os.listdir(folder) if ours.match(entry)]:
+            if os.path.isdir(older):
+                shutil.rmtree(older)
+            else:
+                os.remove(older)
+        if fallback is not None:
+            os.mkdir(files)
+        value = make(files)
         partial = path + ".partial"
         with open(partial, "wb") as file:
             pickle.dump(value, file, protocol=pickle.HIGHEST_PROTOCOL)
