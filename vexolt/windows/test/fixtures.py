@@ -7,6 +7,7 @@ pkcs12 and x509 output) and from Python's own date arithmetic.
 import base64
 import calendar
 import datetime
+import functools
 import os
 import re
 import subprocess
@@ -51,7 +52,7 @@ class Bundle:
     """A PKCS#12 file, the password it opens with, and what the plugin should answer for it."""
 
     def __init__(self, path, password, subject=None, expiry=None, extra_certificates=(), certificate=None,
-                 read_options=()):
+                 read_options=(), expected_fields=None):
         self.path = path
         self.read_options = list(read_options)
         self.password = password
@@ -59,7 +60,8 @@ class Bundle:
         self.expiry = expiry
         self.extra_certificates = list(extra_certificates)
         self.certificate = certificate
-        self._expected_fields = None
+        # Given when openssl read them as the fixture was made (shared_fixtures.py).
+        self._expected_fields = expected_fields
 
     @property
     def data(self):
@@ -94,17 +96,21 @@ class Bundle:
 
 
 class Fixtures:
-    """Makes bundles in |directory| on demand; keys are made once."""
+    """Makes bundles in |directory| on demand; keys are made once, or given as |keys| (the PEM texts of
+    an RSA and a P-256 key made so before: key_texts())."""
 
-    def __init__(self, directory):
+    def __init__(self, directory, keys=None):
         self.directory = directory
-        self.rsa_key = self._file(
-            "rsa.key", openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048")
+        rsa_text, ec_text = keys or (
+            openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048"),
+            openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256"),
         )
-        self.ec_key = self._file(
-            "ec.key", openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256")
-        )
+        self.rsa_key = self._file("rsa.key", rsa_text)
+        self.ec_key = self._file("ec.key", ec_text)
         self._count = 0
+
+    def key_texts(self):
+        return tuple(open(path, "rb").read() for path in (self.rsa_key, self.ec_key))
 
     def _file(self, name, data):
         path = os.path.join(self.directory, name)
@@ -143,12 +149,16 @@ class Fixtures:
         path = self.export(certificate, self.rsa_key, password, stem="crafted")
         return Bundle(path, password, subject_text, expiry, certificate=certificate)
 
+    # Loading a key checks it, a large part of a bundle's making: each file (written once, never
+    # changed) is loaded once.
     @staticmethod
+    @functools.lru_cache(maxsize=None)
     def load_key(path):
         with open(path, "rb") as file:
             return serialization.load_pem_private_key(file.read(), None)
 
     @staticmethod
+    @functools.lru_cache(maxsize=None)
     def load_certificate(path):
         with open(path, "rb") as file:
             return x509.load_pem_x509_certificate(file.read())

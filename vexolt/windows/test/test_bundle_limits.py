@@ -10,7 +10,9 @@ refusals must come before the work they refuse: a case that ran its derivations 
 within the run's timeout (2147483647 iterations take minutes to hours), so no case measures time.
 """
 
+import hashlib
 import os
+import pickle
 import sys
 import tempfile
 import shutil
@@ -22,6 +24,7 @@ from cryptography import x509  # noqa: E402
 from cryptography.hazmat.primitives import serialization  # noqa: E402
 
 import pkcs12_der as p12  # noqa: E402
+import shared_fixtures  # noqa: E402
 import test_vexolt_cli as table  # noqa: E402
 from fixtures import Bundle, Fixtures, openssl  # noqa: E402
 from test_vexolt_cli import BAD_PASSWORD, CliTestCase  # noqa: E402
@@ -43,20 +46,35 @@ class Made:
     """The bundles, made once for the run (setUpModule)."""
 
 
+def make_keys():
+    """The keys and their certificates, as texts: the same for every tree."""
+    directory = tempfile.mkdtemp(prefix="vexolt-limits-keys-")
+    try:
+        make = Fixtures(directory)
+        certificates = [open(make.self_signed(key, subject), "rb").read()
+                        for key, subject in ((make.rsa_key, "/CN=limits.example"), (make.ec_key, "/CN=other.example"))]
+        return make.key_texts(), certificates
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
 def setUpModule():
     table.WORK = tempfile.mkdtemp(prefix="vexolt-limits-")
     directory = os.path.join(table.WORK, "fixtures")
     os.mkdir(directory)
-    make = Fixtures(directory)
+    # Made once for the three trees (shared_fixtures.py), as the exports made of them (shared_export).
+    keys, (certificate, other) = shared_fixtures.shared("limits-keys", make_keys)
+    make = Fixtures(directory, keys)
     m = Made
     m.make = make
     m.directory = directory
-    m.certificate_pem = make.self_signed(make.rsa_key, "/CN=limits.example")
-    m.certificate = open(m.certificate_pem, "rb").read()
+    m.keys_digest = hashlib.sha256(pickle.dumps((keys, certificate, other))).digest()
+    m.certificate_pem = os.path.join(directory, "limits.pem")
+    with open(m.certificate_pem, "wb") as file:
+        file.write(certificate)
+    m.certificate = certificate
     m.certificate_der = x509.load_pem_x509_certificate(m.certificate).public_bytes(serialization.Encoding.DER)
-    m.other_der = x509.load_pem_x509_certificate(
-        open(make.self_signed(make.ec_key, "/CN=other.example"), "rb").read()
-    ).public_bytes(serialization.Encoding.DER)
+    m.other_der = x509.load_pem_x509_certificate(other).public_bytes(serialization.Encoding.DER)
     m.key_info = Fixtures.load_key(make.rsa_key).private_bytes(
         serialization.Encoding.DER, serialization.PrivateFormat.PKCS8, serialization.NoEncryption()
     )
@@ -93,6 +111,22 @@ def bundle(password=PASSWORD, certificate_safe=None, key=None, mac="compute", ex
         mac = p12.Mac(password=password if mac_password is None else mac_password)
     safes = [certificate_safe, p12.data_safe(p12.safe_contents(key)), *extra_safes]
     return p12.pfx(safes, mac)
+
+
+def shared_export(label, make, password=None, read_options=()):
+    """(bundle, openssl's reading of it) for the case |label|: make() writes the bundle from Made's key
+    and certificate and this file's constants, and returns its path; openssl reads it with |password|
+    (Bundle.expected_fields), none when None. Made once for the three trees (shared_fixtures.py): the
+    costliest of these derive keys millions of times, and so does openssl reading them."""
+
+    def made():
+        path = make()
+        fields = None
+        if password is not None:
+            fields = Bundle(path, password, "limits.example", read_options=read_options).expected_fields()
+        return open(path, "rb").read(), fields
+
+    return shared_fixtures.shared("limits-" + label, made, key=Made.keys_digest)
 
 
 class LimitsTestCase(CliTestCase):
@@ -184,10 +218,11 @@ class IterationLimitTest(LimitsTestCase):
         ]
         for label, password, options, command, read_options in cases:
             with self.subTest(label):
-                path = make.export(Made.certificate_pem, make.rsa_key, password, "-iter", "600000", *options,
-                                   command=command)
-                fields = self.assert_opens(path, password)
-                expected = Bundle(path, password, "limits.example", read_options=read_options).expected_fields()
+                data, expected = shared_export(
+                    "600000 " + label,
+                    lambda: make.export(Made.certificate_pem, make.rsa_key, password, "-iter", "600000", *options,
+                                        command=command), password, read_options)
+                fields = self.assert_opens(write(data, "600000"), password)
                 self.assertEqual(fields, expected)
 
 
@@ -210,9 +245,9 @@ class WorkPriceTest(LimitsTestCase):
         # 1,000,000 iterations over 1,000,000 units as long as one SHA-1 iteration of that loop weighs
         # more than a third of a unit (the weight table has it at about 0.4); its control below, RC4-128
         # (a 16-byte key, no IV: one run), opens at the same count.
-        triple_des = make.export(m.certificate_pem, make.rsa_key, PASSWORD, "-legacy", "-keypbe", "PBE-SHA1-3DES",
-                                 "-certpbe", "NONE", "-iter", "1000000", "-nomaciter", stem="3des",
-                                 command=table.Config.openssl)
+        triple_des, _ = shared_export("3des", lambda: make.export(
+            m.certificate_pem, make.rsa_key, PASSWORD, "-legacy", "-keypbe", "PBE-SHA1-3DES", "-certpbe", "NONE",
+            "-iter", "1000000", "-nomaciter", stem="3des", command=table.Config.openssl))
         cases = [
             ("SHA3-224 PBKDF2 at 1,000,000 iterations", bundle(certificate_safe=sha3_safe), PASSWORD),
             # A 64-byte PBMAC1 key from SHA-1: 4 runs of PBKDF2-HMAC-SHA-1.
@@ -223,7 +258,7 @@ class WorkPriceTest(LimitsTestCase):
             ("PBMAC1, 64-byte key from SHA-256 at 600,000",
              bundle(mac=p12.Pbmac1Mac(iterations=600_000, prf="sha256", hmac_digest="sha512", key_length=64,
                                       compute=False)), PASSWORD),
-            ("PKCS#12 3DES key at 1,000,000", open(triple_des, "rb").read(), PASSWORD),
+            ("PKCS#12 3DES key at 1,000,000", triple_des, PASSWORD),
         ]
         for label, data, password in cases:
             with self.subTest(label):
@@ -232,19 +267,18 @@ class WorkPriceTest(LimitsTestCase):
     def test_controls_open(self):
         m = Made
         make = m.make
-        rc4 = make.export(m.certificate_pem, make.rsa_key, PASSWORD, "-legacy", "-keypbe", "PBE-SHA1-RC4-128",
-                          "-certpbe", "NONE", "-iter", "1000000", "-nomaciter", stem="rc4",
-                          command=table.Config.openssl)
-        pbmac1_32 = write(bundle(mac=p12.Pbmac1Mac(iterations=600_000, prf="sha256", hmac_digest="sha512",
-                                                   key_length=32, password=PASSWORD)), "pbmac1-32")
         cases = [
-            ("RC4-128 key at 1,000,000: one run", rc4, ()),
-            ("PBMAC1, 32-byte key from SHA-256 at 600,000: one run", pbmac1_32, ("-nomacver",)),
+            ("RC4-128 key at 1,000,000: one run", lambda: make.export(
+                m.certificate_pem, make.rsa_key, PASSWORD, "-legacy", "-keypbe", "PBE-SHA1-RC4-128", "-certpbe", "NONE",
+                "-iter", "1000000", "-nomaciter", stem="rc4", command=table.Config.openssl), ()),
+            ("PBMAC1, 32-byte key from SHA-256 at 600,000: one run", lambda: write(bundle(mac=p12.Pbmac1Mac(
+                iterations=600_000, prf="sha256", hmac_digest="sha512", key_length=32, password=PASSWORD)),
+                "pbmac1-32"), ("-nomacver",)),
         ]
-        for label, path, read_options in cases:
+        for label, make_bundle, read_options in cases:
             with self.subTest(label):
-                expected = Bundle(path, PASSWORD, "limits.example", read_options=read_options)
-                self.assertEqual(self.assert_opens(path, PASSWORD), expected.expected_fields())
+                data, expected = shared_export("control " + label, make_bundle, PASSWORD, read_options)
+                self.assertEqual(self.assert_opens(write(data, "control"), PASSWORD), expected)
 
     def test_every_digest_with_a_weight_opens(self):
         """MAC digests that some exporters write besides SHA-1 and SHA-256: BLAKE2b-512, BLAKE2s-256,

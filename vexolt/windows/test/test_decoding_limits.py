@@ -19,6 +19,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import hostile_bundles  # noqa: E402
+import shared_fixtures  # noqa: E402
 import test_vexolt_cli as table  # noqa: E402
 from fixtures import Bundle  # noqa: E402
 from test_vexolt_cli import CliTestCase  # noqa: E402
@@ -81,23 +82,44 @@ class Made:
     """The bundles' files, written once for the run (setUpModule)."""
 
 
+def make_bundles():
+    """Every bundle's bytes, and for the controls openssl's reading of them (Bundle.expected_fields):
+    {"hostile": {label: data}, "controls": {label: (data, password, fields)}, "budget": {label: (alone,
+    on_budget)}}."""
+    controls = {}
+    directory = tempfile.mkdtemp(prefix="vexolt-decoding-made-")
+    try:
+        for label, (data, password) in hostile_bundles.control_bundles().items():
+            path = os.path.join(directory, "control-%s.pfx" % label)
+            with open(path, "wb") as file:
+                file.write(data)
+            fields = Bundle(path, password.encode(), "control " + label).expected_fields()
+            controls[label] = (data, password, fields)
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+    return {"hostile": hostile_bundles.hostile_bundles(), "controls": controls,
+            "budget": hostile_bundles.budget_bundles()}
+
+
 def setUpModule():
     table.WORK = tempfile.mkdtemp(prefix="vexolt-decoding-")
     directory = os.path.join(table.WORK, "fixtures")
     os.mkdir(directory)
+    # The same bundles for every tree: made by the first of them (shared_fixtures.py).
+    made = shared_fixtures.shared("decoding-limits", make_bundles)
     Made.hostile = {}
-    for label, data in hostile_bundles.hostile_bundles().items():
+    for label, data in made["hostile"].items():
         Made.hostile[label] = os.path.join(directory, "hostile-%s.pfx" % label)
         with open(Made.hostile[label], "wb") as file:
             file.write(data)
     Made.controls = {}
-    for label, (data, password) in hostile_bundles.control_bundles().items():
+    for label, (data, password, fields) in made["controls"].items():
         path = os.path.join(directory, "control-%s.pfx" % label)
         with open(path, "wb") as file:
             file.write(data)
-        Made.controls[label] = Bundle(path, password.encode(), "control " + label)
+        Made.controls[label] = Bundle(path, password.encode(), "control " + label, expected_fields=fields)
     Made.budget = {}
-    for label, bundles in hostile_bundles.budget_bundles().items():
+    for label, bundles in made["budget"].items():
         Made.budget[label] = []
         for kind, data in zip(("alone", "on-budget"), bundles):
             path = os.path.join(directory, "budget-%s-%s.pfx" % (kind, label))

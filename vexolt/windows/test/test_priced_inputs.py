@@ -12,7 +12,9 @@ budget, beside controls that open. No case measures time; the memory case (nativ
 the program's peak resident set with its peak for a small bundle, against a bound in bytes.
 """
 
+import hashlib
 import os
+import pickle
 import shutil
 import subprocess
 import sys
@@ -26,6 +28,7 @@ from cryptography.hazmat.primitives import serialization  # noqa: E402
 
 import pkcs12_der as p12  # noqa: E402
 import priced_input_bundles as priced  # noqa: E402
+import shared_fixtures  # noqa: E402
 import test_vexolt_cli as table  # noqa: E402
 from fixtures import Bundle, Fixtures, openssl  # noqa: E402
 from test_vexolt_cli import CliTestCase, cli_path  # noqa: E402
@@ -80,25 +83,42 @@ class Made:
     """Keys and certificates, made once for the run (setUpModule)."""
 
 
+def make_keys():
+    """The keys, the leaf and the keys on every curve, as texts: the same for every tree."""
+    directory = tempfile.mkdtemp(prefix="vexolt-priced-keys-")
+    try:
+        make = Fixtures(directory)
+        leaf = open(make.self_signed(make.rsa_key, "/CN=priced.example"), "rb").read()
+        # Keys on every curve of the tests, from the openssl command of the release under test.
+        curves = priced.EVEN_DEGREE_CURVES + priced.ODD_DEGREE_CURVES + ("prime256v1",)
+        curve_keys = {curve: priced.ec_key(curve, table.Config.openssl) for curve in curves}
+        return make.key_texts(), leaf, curve_keys
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
 def setUpModule():
     table.WORK = tempfile.mkdtemp(prefix="vexolt-priced-")
     directory = os.path.join(table.WORK, "fixtures")
     os.mkdir(directory)
-    make = Fixtures(directory)
+    # Made once for the three trees (shared_fixtures.py), as the bundles made of them below.
+    keys, leaf, curve_keys = shared_fixtures.shared("priced-keys", make_keys, key=table.Config.openssl.encode())
+    make = Fixtures(directory, keys)
     m = Made
     m.make = make
     m.directory = directory
     m.count = 0
-    m.leaf_pem = make.self_signed(make.rsa_key, "/CN=priced.example")
+    m.leaf_pem = os.path.join(directory, "leaf.pem")
+    with open(m.leaf_pem, "wb") as file:
+        file.write(leaf)
     m.leaf = x509.load_pem_x509_certificate(open(m.leaf_pem, "rb").read()).public_bytes(serialization.Encoding.DER)
     rsa = Fixtures.load_key(make.rsa_key)
     m.key_info = rsa.private_bytes(serialization.Encoding.DER, serialization.PrivateFormat.PKCS8,
                                    serialization.NoEncryption())
     m.public_key_info = rsa.public_key().public_bytes(serialization.Encoding.DER,
                                                       serialization.PublicFormat.SubjectPublicKeyInfo)
-    # Keys on every curve of the tests, from the openssl command of the release under test.
-    curves = priced.EVEN_DEGREE_CURVES + priced.ODD_DEGREE_CURVES + ("prime256v1",)
-    m.curve_keys = {curve: priced.ec_key(curve, table.Config.openssl) for curve in curves}
+    m.curve_keys = curve_keys
+    m.keys_digest = hashlib.sha256(pickle.dumps((keys, leaf, curve_keys))).digest()
 
 
 def tearDownModule():
@@ -125,6 +145,35 @@ def bundle(password, extra_certificates=(), extra_safes=(), budget=0, key_info=N
     return p12.pfx(safes, p12.Mac(password=password))
 
 
+def openssl_reading(path, password, subject, extra_certificates=(), read_options=()):
+    """The five fields as openssl reads the bundle at |path| (Bundle.expected_fields), the extra
+    certificates as openssl writes them."""
+    extras = [openssl("x509", "-inform", "DER", data=certificate) for certificate in extra_certificates]
+    return Bundle(path, password, subject, extra_certificates=extras, read_options=read_options).expected_fields()
+
+
+def shared_bundle(label, make, reading=None):
+    """(bundle, openssl's reading of it) for the case |label|: make() the bundle from Made's keys and this
+    file's constants, and |reading| the arguments of openssl_reading() after the path, or None. Made once
+    for the three trees (shared_fixtures.py): the costliest of these bundles derive keys millions of
+    times, and so does openssl reading them."""
+
+    def made():
+        data = make()
+        if reading is None:
+            return data, None
+        directory = tempfile.mkdtemp(prefix="vexolt-priced-reading-")
+        try:
+            path = os.path.join(directory, "bundle.pfx")
+            with open(path, "wb") as file:
+                file.write(data)
+            return data, openssl_reading(path, *reading)
+        finally:
+            shutil.rmtree(directory, ignore_errors=True)
+
+    return shared_fixtures.shared("priced-" + label, made, key=Made.keys_digest)
+
+
 class PricedTestCase(CliTestCase):
     def assert_refused(self, path, password, reply):
         directory = self.fresh_directory()
@@ -132,11 +181,13 @@ class PricedTestCase(CliTestCase):
         with open(path, "rb") as file:
             self.assert_scratch(directory, file.read())
 
-    def assert_opens_as_openssl_reads_it(self, path, password, subject, extra_certificates=(), read_options=()):
+    def assert_opens_as_openssl_reads_it(self, path, password, subject, extra_certificates=(), read_options=(),
+                                         fields=None):
+        """|fields|: openssl_reading() of the bundle, made with it by shared_bundle()."""
         directory = self.fresh_directory()
-        # The extra certificates as openssl writes them.
-        extras = [openssl("x509", "-inform", "DER", data=certificate) for certificate in extra_certificates]
-        expected = Bundle(path, password, subject, extra_certificates=extras, read_options=read_options)
+        if fields is None:
+            fields = openssl_reading(path, password, subject, extra_certificates, read_options)
+        expected = Bundle(path, password, subject, expected_fields=fields)
         self.assert_fields(self.get_certificate(path, password, cwd=directory), expected)
         self.assert_no_scratch(directory)
 
@@ -147,44 +198,52 @@ class PasswordBlocksTest(PricedTestCase):
 
     def test_derivations_under_the_longest_password_on_a_full_budget_are_refused(self):
         cases = [
-            ("RC2-128 safes", priced.rc2_safes(LONGEST, SAFES_ON_BUDGET)),
+            ("RC2-128 safes", lambda: priced.rc2_safes(LONGEST, SAFES_ON_BUDGET)),
             # Three runs each: a 24-byte key and an 8-byte IV from SHA-1.
-            ("3DES safes", priced.triple_des_safes(LONGEST, SAFES_ON_BUDGET // 2)),
+            ("3DES safes", lambda: priced.triple_des_safes(LONGEST, SAFES_ON_BUDGET // 2)),
         ]
         for label, safes in cases:
             with self.subTest(label):
-                data = bundle(LONGEST, extra_safes=safes, budget=BUDGET)
+                data, _ = shared_bundle("longest-on-budget " + label,
+                                        lambda: bundle(LONGEST, extra_safes=safes(), budget=BUDGET))
                 self.assert_refused(write(data, "longest-on-budget"), LONGEST, TOO_MUCH_WORK)
 
     def test_the_same_safes_under_a_short_password_open_on_a_full_budget(self):
         cases = [
-            ("RC2-128 safes", priced.rc2_safes(SHORT, SAFES_ON_BUDGET)),
-            ("3DES safes", priced.triple_des_safes(SHORT, SAFES_ON_BUDGET // 2)),
+            ("RC2-128 safes", lambda: priced.rc2_safes(SHORT, SAFES_ON_BUDGET)),
+            ("3DES safes", lambda: priced.triple_des_safes(SHORT, SAFES_ON_BUDGET // 2)),
         ]
         for label, safes in cases:
             with self.subTest(label):
                 # The system's openssl does not check a PBMAC1 MAC but reads the rest.
-                self.assert_opens_as_openssl_reads_it(write(bundle(SHORT, extra_safes=safes, budget=BUDGET),
-                                                            "short-on-budget"),
-                                                      SHORT, "priced.example", read_options=["-nomacver"])
+                reading = (SHORT, "priced.example", (), ["-nomacver"])
+                data, fields = shared_bundle("short-on-budget " + label,
+                                             lambda: bundle(SHORT, extra_safes=safes(), budget=BUDGET), reading)
+                self.assert_opens_as_openssl_reads_it(write(data, "short-on-budget"), *reading, fields=fields)
 
     def test_derivations_under_the_longest_password_alone_open(self):
         cases = [
-            ("RC2-128 safes", priced.rc2_safes(LONGEST, SAFES_ALONE)),
-            ("3DES safes", priced.triple_des_safes(LONGEST, SAFES_ALONE // 2)),
-            ("PBES2 safes", priced.pbes2_safes(LONGEST, SAFES_ALONE)),
+            ("RC2-128 safes", lambda: priced.rc2_safes(LONGEST, SAFES_ALONE)),
+            ("3DES safes", lambda: priced.triple_des_safes(LONGEST, SAFES_ALONE // 2)),
+            ("PBES2 safes", lambda: priced.pbes2_safes(LONGEST, SAFES_ALONE)),
         ]
         for label, safes in cases:
             with self.subTest(label):
-                self.assert_opens_as_openssl_reads_it(write(bundle(LONGEST, extra_safes=safes), "longest-alone"),
-                                                      LONGEST, "priced.example")
+                reading = (LONGEST, "priced.example")
+                data, fields = shared_bundle("longest-alone " + label,
+                                             lambda: bundle(LONGEST, extra_safes=safes()), reading)
+                self.assert_opens_as_openssl_reads_it(write(data, "longest-alone"), *reading, fields=fields)
 
     def test_an_exporters_bundle_under_the_longest_password_opens(self):
         make = Made.make
         for label, options in (("RC2-40 certificates, 3DES key, SHA-1 MAC", ("-legacy",)), ("AES-256, PBKDF2", ())):
             with self.subTest(label):
-                path = make.export(Made.leaf_pem, make.rsa_key, LONGEST, *options, stem="longest")
-                self.assert_opens_as_openssl_reads_it(path, LONGEST, "priced.example")
+                reading = (LONGEST, "priced.example")
+                data, fields = shared_bundle(
+                    "exporter " + label,
+                    lambda: open(make.export(Made.leaf_pem, make.rsa_key, LONGEST, *options, stem="longest"),
+                                 "rb").read(), reading)
+                self.assert_opens_as_openssl_reads_it(write(data, "longest"), *reading, fields=fields)
 
 
 class CurveTest(PricedTestCase):
@@ -216,7 +275,8 @@ class CurveTest(PricedTestCase):
         certificates = self.certificate_on("c2pnb368w1", 999)
         for label, budget in (("alone", 0), ("on a full budget", CURVE_BUDGET)):
             with self.subTest(label):
-                data = bundle(SHORT, extra_certificates=certificates, budget=budget)
+                data, _ = shared_bundle("c2pnb368w1-999 " + label,
+                                        lambda: bundle(SHORT, extra_certificates=certificates, budget=budget))
                 self.assert_refused(write(data, "c2pnb368w1-999"), SHORT, KEY_NOT_SUPPORTED)
 
     def test_prime_and_odd_degree_curves_open(self):
@@ -233,8 +293,9 @@ class CurveTest(PricedTestCase):
 
     def test_both_kinds_together_on_a_spent_budget_are_refused(self):
         """999 certificates on c2pnb368w1, RC2 safes under the longest password, the rest in PBKDF2."""
-        data = bundle(LONGEST, extra_certificates=self.certificate_on("c2pnb368w1", 999),
-                      extra_safes=priced.rc2_safes(LONGEST, COMBINED_SAFES), budget=COMBINED_BUDGET)
+        data, _ = shared_bundle("combined", lambda: bundle(
+            LONGEST, extra_certificates=self.certificate_on("c2pnb368w1", 999),
+            extra_safes=priced.rc2_safes(LONGEST, COMBINED_SAFES), budget=COMBINED_BUDGET))
         self.assert_refused(write(data, "combined"), LONGEST, TOO_MUCH_WORK)
 
 

@@ -23,6 +23,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import types
 import unittest
 
 # The helper modules beside this file; no bytecode caches in the source tree.
@@ -30,6 +31,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import der  # noqa: E402
+import shared_fixtures  # noqa: E402
 import standard_codec as codec  # noqa: E402
 from fixtures import Bundle, Fixtures, openssl, openssl_end_date, utc  # noqa: E402
 # The names and the version that the plugin, vexolt-cli and these tests share, which the build writes
@@ -68,9 +70,19 @@ def setUpModule():
     global WORK
     WORK = tempfile.mkdtemp(prefix="vexolt-test-")
     os.mkdir(os.path.join(WORK, "fixtures"))
-    make = Fixtures(os.path.join(WORK, "fixtures"))
+    # The same files for every tree, made by the first of them in a folder the tests only read
+    # (shared_fixtures.py); the release under test's openssl writes one of them.
+    made = shared_fixtures.shared_files("plugin-table", make_bundles, os.path.join(WORK, "fixtures"),
+                                        key=Config.openssl.encode())
+    for name, value in vars(made).items():
+        setattr(Bundles, name, value)
+
+
+def make_bundles(directory):
+    """Every fixture, in |directory|, with openssl's reading of those that open (Bundle.expected_fields)."""
+    make = Fixtures(directory)
     rsa, ec = make.rsa_key, make.ec_key
-    b = Bundles
+    b = types.SimpleNamespace()
 
     person = make.self_signed(rsa, "/O=Empresa Ltda/OU=TI/CN=Maria da Concei\u00e7\u00e3o/OU=Suporte")
     b.rsa = Bundle(make.export(person, rsa, b"secret"), b"secret", "Maria da Concei\u00e7\u00e3o")
@@ -78,7 +90,7 @@ def setUpModule():
     legacy_certificate = make.self_signed(rsa, "/CN=legacy.example")
     b.legacy = Bundle(make.export(legacy_certificate, rsa, b"secret", "-legacy"), b"secret", "legacy.example")
     extras = [make.self_signed(ec, "/CN=Extra One"), make.self_signed(rsa, "/CN=Extra Two")]
-    extras_file = os.path.join(WORK, "fixtures", "extras.pem")
+    extras_file = os.path.join(directory, "extras.pem")
     with open(extras_file, "wb") as file:
         for extra in extras:
             file.write(open(extra, "rb").read())
@@ -106,7 +118,7 @@ def setUpModule():
     b.certificate_only = make.export(plain, None, b"secret", "-nokeys")
     b.mismatched_key = make.python_bundle(ec, None, [plain], b"secret")
     b.certificate_pem = plain
-    b.certificate_der = os.path.join(WORK, "fixtures", "plain.der")
+    b.certificate_der = os.path.join(directory, "plain.der")
     openssl("x509", "-in", plain, "-outform", "DER", "-out", b.certificate_der)
 
     # A UTF8String that is not UTF-8: OpenSSL refuses to decode the certificate. openssl itself will
@@ -116,7 +128,7 @@ def setUpModule():
     b.invalid_utf8_control = make.export(control, rsa, b"", "-keypbe", "NONE", "-certpbe", "NONE", "-nomac")
     data = open(b.invalid_utf8_control, "rb").read()
     assert data.count(b"ab#cd") == 1
-    b.invalid_utf8 = os.path.join(WORK, "fixtures", "invalid-utf8.pfx")
+    b.invalid_utf8 = os.path.join(directory, "invalid-utf8.pfx")
     with open(b.invalid_utf8, "wb") as file:
         file.write(data.replace(b"ab#cd", b"ab\xffcd"))
 
@@ -136,6 +148,10 @@ def setUpModule():
         (label, make.crafted(der.name((der.COMMON_NAME, der.UTF8_STRING, b"t")), not_after, "t"))
         for label, not_after in UNDECODABLE_TIMES
     ]
+    for bundle in [b.rsa, b.ec, b.legacy, b.chain, b.empty_password, b.nul_password, b.accented_openssl,
+                   b.accented_python, b.crlf, b.pbmac1, b.no_mac, *[bundle for _, bundle in b.names]]:
+        bundle.expected_fields()
+    return b
 
 
 def tearDownModule():

@@ -44,6 +44,7 @@ python3 -B - "$here/.." "$kind" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
 import hostile_bundles
+import shared_fixtures
 import standard_codec
 from shared_names import GET_CERTIFICATE_METHOD
 kind = sys.argv[2]
@@ -51,9 +52,12 @@ kind = sys.argv[2]
 # among "fuzz", "" and "control" (differential).
 fuzz, empty, control = (b"\0", b"\0", b"\0") if kind == "channel" else (b"\0", b"\1", b"\2")
 seeds = {"current": fuzz + open("current.pfx", "rb").read(), "legacy": fuzz + open("legacy.pfx", "rb").read()}
-for label, bundle in hostile_bundles.hostile_bundles().items():
+# The crafted bundles, the same for both fuzzers: made by the first of them (shared_fixtures.py).
+hostile, controls = shared_fixtures.shared(
+    "fuzz-seeds", lambda: (hostile_bundles.hostile_bundles(), hostile_bundles.control_bundles()))
+for label, bundle in hostile.items():
     seeds["hostile-" + label] = empty + bundle
-for label, (bundle, _) in hostile_bundles.control_bundles().items():
+for label, (bundle, _) in controls.items():
     seeds["control-" + label] = control + bundle
 if kind == "channel":
     call = standard_codec.encode_method_call(
