@@ -514,6 +514,9 @@ int Hold(const std::wstring& out, const std::wstring& file, const std::wstring& 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::wstring> arguments(argv + 1, argv + argc);
   const wchar_t* command = arguments.empty() ? L"" : arguments[0].c_str();
+  // Unbuffered: the C runtime buffers an error output that is a file, and a probe that crashes or is
+  // ended would lose its lines, and look as if it never started.
+  setvbuf(stderr, nullptr, _IONBF, 0);
   fwprintf(stderr, L"installer_probe %ls: started\n", command);
   const ComApartment com;
   if (!com) {
