@@ -168,7 +168,8 @@ class Wine:
         if not out.exists() and not probe_started(arguments[0], printed):
             # Wine ended the start, or hung in it, before the probe's first statement: the probe did
             # nothing (no file read, no program started or asked), so starting it again repeats no
-            # result. Under heavy load a Wine start fails so now and then; twice in a row is a fault.
+            # result. Under heavy load Wine's start of a program hangs now and then, and has ended one
+            # before its first statement (vexolt-cli, exit code 66); twice in a row is a fault.
             with self.lock:
                 self.log.write("--- installer_probe %s never started: started once more\n" % arguments[0])
             code, printed = self.start(*command, cwd=cwd, env=env)
