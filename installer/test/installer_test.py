@@ -98,6 +98,8 @@ def probe_ending(command, code, printed):
     (it says when it starts, why it could not write, and its exit code as it returns)."""
     if not probe_started(command, printed):
         how = "Wine never started it (no line from its start)"
+    elif code is None:
+        how = "it started and had not returned (hung, or crashed into Wine's debugger: see its output)"
     elif ("installer_probe %s: ended with " % command) not in printed:
         how = "it started and was ended before it returned (a crash, or Wine ending it)"
     else:
