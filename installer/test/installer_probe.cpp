@@ -38,7 +38,9 @@
 //     opens FILE for reading without write or delete sharing (as an antivirus scanning it does), writes
 //     OUT.json, and keeps it open until the file RELEASE exists.
 //
-// Exit code 0 when OUT.json was written, 1 otherwise.
+// Exit code 0 when OUT.json was written, 1 otherwise. On its error output it says when it starts and
+// how it ends (OUT.json written, or why not), so that a harness tells a probe that never ran from one
+// that failed.
 
 #include <windows.h>
 #include <objbase.h>
@@ -227,6 +229,8 @@ ordered_json VersionBlock(const std::wstring& program) {
 bool WriteJson(const std::wstring& path, const ordered_json& value) {
   std::ofstream out(std::filesystem::path(path), std::ios::binary);
   out << value.dump(2) << '\n';
+  out.close();
+  if (!out) fwprintf(stderr, L"installer_probe: %ls could not be written\n", path.c_str());
   return static_cast<bool>(out);
 }
 
@@ -528,9 +532,17 @@ int Hold(const std::wstring& out, const std::wstring& file, const std::wstring& 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  const ComApartment com;
-  if (!com) return 1;
   std::vector<std::wstring> arguments(argv + 1, argv + argc);
+  const wchar_t* command = arguments.empty() ? L"" : arguments[0].c_str();
+  // Unbuffered: the C runtime buffers an error output that is a file, and a probe that crashes or is
+  // ended would lose its lines, and look as if it never started.
+  setvbuf(stderr, nullptr, _IONBF, 0);
+  fwprintf(stderr, L"installer_probe %ls: started\n", command);
+  const ComApartment com;
+  if (!com) {
+    fwprintf(stderr, L"installer_probe %ls: no COM apartment (CoInitializeEx failed)\n", command);
+    return 1;
+  }
   int code = 1;
   if (arguments.size() >= 2 && arguments[0] == L"state") {
     code = State(arguments[1], arguments.size() >= 3 ? std::optional<std::wstring>(arguments[2]) : std::nullopt);
@@ -575,5 +587,6 @@ int wmain(int argc, wchar_t** argv) {
                      L"       installer_probe answers OUT.json [TIMEOUT_MS]\n"
                      L"       installer_probe hold OUT.json FILE RELEASE\n");
   }
+  fwprintf(stderr, L"installer_probe %ls: ended with %d\n", command, code);
   return code;
 }

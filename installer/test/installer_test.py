@@ -20,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 
@@ -87,6 +88,26 @@ def copy_prefix(prefix):
                    stdin=subprocess.DEVNULL, timeout=WINE_TIMEOUT_S, check=True)
 
 
+def probe_started(command, printed):
+    """Whether installer_probe |command| reached its first statement: its first line says so."""
+    return ("installer_probe %s: started" % command) in printed
+
+
+def probe_ending(command, code, printed):
+    """How a run of installer_probe |command| that left no file ended, from its exit code and its lines
+    (it says when it starts, why it could not write, and its exit code as it returns)."""
+    if not probe_started(command, printed):
+        how = "Wine never started it (no line from its start)"
+    elif code is None:
+        how = "it started and had not returned (hung, or crashed into Wine's debugger: see its output)"
+    elif ("installer_probe %s: ended with " % command) not in printed:
+        how = "it started and was ended before it returned (a crash, or Wine ending it)"
+    else:
+        how = "it returned, saying why on its output"
+    ending = "it did not end within %d s" % WINE_TIMEOUT_S if code is None else "wine's exit code %d" % code
+    return "%s; %s" % (how, ending)
+
+
 class Wine:
     """One case's prefix, with the probe to look inside it."""
 
@@ -98,17 +119,43 @@ class Wine:
         self.prefix = self.folder / "prefix"
         copy_prefix(self.prefix)
         self.env = wine_environment(self.prefix)
+        # Wine's errors into the log (the error class only: a few lines a case), for a failure's cause.
+        self.env["WINEDEBUG"] = "-all,err+all"
         self.log = open(self.folder / "wine.log", "a")
         self.outputs = 0
+        # The probe runs in a thread of a case now and then, beside another program.
+        self.lock = threading.Lock()
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL, timeout=60)
         self.log.close()
 
     def wine(self, *command, cwd=None, env=None, timeout=WINE_TIMEOUT_S):
+        code, printed = self.start(*command, cwd=cwd, env=env, timeout=timeout)
+        check(code is not None, "wine %s did not end within %d s; its output:\n%s"
+              % (subprocess.list2cmdline(map(str, command)), timeout, printed[-3000:] or "(none)"))
+        return code
+
+    def start(self, *command, cwd=None, env=None, timeout=WINE_TIMEOUT_S):
+        """(exit code, what Wine and the program printed) of the Windows program |command|; the exit
+        code is None when it did not end within |timeout| seconds (it is then killed). The output goes into
+        a file of its own (the services that a prefix's first program starts inherit its output, and a
+        pipe would stay open after the program ends), then into the session's log after a line saying
+        what ran and how it ended."""
         environment = dict(self.env, **(env or {}))
-        return subprocess.run(["wine", *map(str, command)], env=environment, cwd=cwd, stdin=subprocess.DEVNULL,
-                              stdout=self.log, stderr=self.log, timeout=timeout).returncode
+        with tempfile.TemporaryFile(dir=self.folder) as output:
+            try:
+                code = subprocess.run(["wine", *map(str, command)], env=environment, cwd=cwd, stdin=subprocess.DEVNULL,
+                                      stdout=output, stderr=subprocess.STDOUT, timeout=timeout).returncode
+            except subprocess.TimeoutExpired:
+                code = None
+            output.seek(0)
+            printed = output.read().decode("utf-8", errors="replace")
+        ending = "did not end within %d s" % timeout if code is None else "exit code %d" % code
+        with self.lock:
+            self.log.write("--- wine %s: %s\n%s" % (subprocess.list2cmdline(map(str, command)), ending, printed))
+            self.log.flush()
+        return code, printed
 
     def wait_until_idle(self):
         """Until every program in the prefix has ended (an uninstaller's copy of itself included)."""
@@ -116,10 +163,21 @@ class Wine:
 
     def probe(self, *arguments, cwd=None, env=None, timeout=WINE_TIMEOUT_S):
         """|timeout|: more than the probe's own bound for a probe that waits longer than a start."""
-        self.outputs += 1
-        out = self.folder / ("probe-%d.json" % self.outputs)
-        self.wine(self.args.probe, arguments[0], self.windows(out), *arguments[1:], cwd=cwd, env=env, timeout=timeout)
-        check(out.exists(), "installer_probe %s wrote nothing" % arguments[0])
+        with self.lock:
+            self.outputs += 1
+            out = self.folder / ("probe-%d.json" % self.outputs)
+        command = (self.args.probe, arguments[0], self.windows(out), *arguments[1:])
+        code, printed = self.start(*command, cwd=cwd, env=env, timeout=timeout)
+        if not out.exists() and not probe_started(arguments[0], printed):
+            # Wine ended the start, or hung in it, before the probe's first statement: the probe did
+            # nothing (no file read, no program started or asked), so starting it again repeats no
+            # result. Under heavy load Wine's start of a program hangs now and then, and has ended one
+            # before its first statement (vexolt-cli, exit code 66); twice in a row is a fault.
+            with self.lock:
+                self.log.write("--- installer_probe %s never started: started once more\n" % arguments[0])
+            code, printed = self.start(*command, cwd=cwd, env=env, timeout=timeout)
+        check(out.exists(), "installer_probe %s wrote nothing: %s; its output:\n%s"
+              % (arguments[0], probe_ending(arguments[0], code, printed), printed[-3000:] or "(none)"))
         return json.loads(out.read_text())
 
     def run(self, program, tail=""):

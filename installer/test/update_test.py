@@ -147,8 +147,9 @@ class Session:
     def set_policy(self, **values):
         self.wine.wine("reg", "delete", POLICY_KEY, "/f")
         for name, (kind, data) in values.items():
-            check_equal(self.wine.wine("reg", "add", POLICY_KEY, "/v", name, "/t", kind, "/d", str(data), "/f"), 0,
-                        "exit code of reg add %s" % name)
+            code, printed = self.wine.start("reg", "add", POLICY_KEY, "/v", name, "/t", kind, "/d", str(data), "/f")
+            check(code == 0, "exit code of reg add %s: expected 0, got %r; its output:\n%s"
+                  % (name, code, printed[-3000:] or "(none)"))
 
     def updates(self):
         folder = self.data / "updates"

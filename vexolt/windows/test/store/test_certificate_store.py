@@ -136,6 +136,10 @@ class Prefix:
         shutil.rmtree(self.path, ignore_errors=True)
         copy_prefix(pathlib.Path(self.path))
         self.env = wine_environment(self.path)
+        # The loader's errors only: they name a DLL that failed to initialise as a program started
+        # (Wine's exit code is then 66, the low byte of STATUS_DLL_INIT_FAILED, and without them
+        # nothing is printed), and a program that starts prints none.
+        self.env["WINEDEBUG"] = "-all,err+module"
         subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=WINE_TIMEOUT_S)
 
