@@ -12,12 +12,13 @@ else()
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-  # The tests' own code, GoogleTest and whatever links it, compiles with -O1 in the optimized trees: it
-  # drives the code under test, which keeps the tree's -O2, and -O1 takes a fifth less time to compile.
-  # MSVC has no level between none and full speed (/O1 is for size): it keeps the tree's.
+  # The tests' own code, GoogleTest and whatever links it, compiles with -Og in the optimized trees: it
+  # drives the code under test, which keeps the tree's -O2, and takes a quarter to a third less time to
+  # compile so (-Og keeps the flow analysis that the warnings on uninitialized values need). MSVC has no
+  # such level (/O1 is for size): it keeps the tree's.
   if(NOT MSVC)
     foreach(gtest_target IN ITEMS gtest gtest_main)
-      target_compile_options(${gtest_target} PUBLIC "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>")
+      target_compile_options(${gtest_target} PUBLIC "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>")
     endforeach()
   endif()
 endif()
