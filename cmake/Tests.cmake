@@ -12,6 +12,24 @@ else()
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  # The tests' own code, GoogleTest and whatever links it, compiles with -Og in the optimized trees: it
+  # drives the code under test, which keeps the tree's -O2, and takes a sixth to a third less time to
+  # compile so (-Og keeps the flow analysis that the warnings on uninitialized values need). MSVC has no
+  # such level (/O1 is for size): it keeps the tree's.
+  if(NOT MSVC)
+    foreach(gtest_target IN ITEMS gtest gtest_main)
+      target_compile_options(${gtest_target} PUBLIC "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>")
+    endforeach()
+  endif()
+endif()
+
+# The benchmark programs of the native trees (not tests: build/native/bin/*benchmark*, *_weights, with
+# Google Benchmark): built in the native tree only, whose optimized code their figures are about. Under
+# the sanitizers the figures would mean nothing, and the native tree compiles them already.
+set(TORQUENIX_BENCHMARKS OFF)
+if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  find_package(benchmark QUIET)
+  set(TORQUENIX_BENCHMARKS ${benchmark_FOUND})
 endif()
 
 function(torquenix_test_subdirectory dir)

@@ -1,8 +1,8 @@
 // One of the outside plugin libraries the application registers. The real ones do their own work; this
 // stand-in only claims its channel and answers every call as not implemented (an empty reply).
 //
-// Built once per library with OUTSIDE_PLUGIN_REGISTER (the exported function's name) and
-// OUTSIDE_PLUGIN_CHANNEL (the channel it claims) defined by the build.
+// Compiled once and linked into each of the libraries; each one's exported function, the only part
+// that differs between them, is outside_plugin_export.cpp.
 //
 // On Windows the real libraries use COM (file pickers, sharing, audio) up to their destruction. When
 // the environment variable STANDIN_PLUGIN_LOG names a file, the stand-in appends a line there when the
@@ -10,7 +10,7 @@
 //   <channel> destroyed com=<sta|mta|implicit-mta|neutral|none>
 // none: COM is not initialised on the thread.
 
-#include <flutter_plugin_registrar.h>
+#include "outside_plugin.h"
 
 #if defined(_WIN32)
 #include <base_win/win32_owners.h>
@@ -18,12 +18,12 @@
 #include <windows.h>
 
 #include <string>
-#define OUTSIDE_PLUGIN_EXPORT __declspec(dllexport)
-#else
-#define OUTSIDE_PLUGIN_EXPORT __attribute__((visibility("default")))
 #endif
 
 namespace {
+
+// The channel of the library this copy is linked into: one library, one plugin.
+const char* claimed_channel = "";
 
 void AnswerNotImplemented(FlutterDesktopMessengerRef messenger, const FlutterDesktopMessage* message, void*) {
   FlutterDesktopMessengerSendResponse(messenger, message->response_handle, nullptr, 0);
@@ -56,7 +56,7 @@ void RecordDestruction(FlutterDesktopPluginRegistrarRef) {
   if (length == 0 || length >= MAX_PATH) {
     return;
   }
-  const std::string line = std::string(OUTSIDE_PLUGIN_CHANNEL) + " destroyed com=" + ApartmentOfThisThread() + "\n";
+  const std::string line = std::string(claimed_channel) + " destroyed com=" + ApartmentOfThisThread() + "\n";
   const UniqueFileHandle log(CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (log) {
@@ -69,8 +69,9 @@ void RecordDestruction(FlutterDesktopPluginRegistrarRef) {
 
 }  // namespace
 
-extern "C" OUTSIDE_PLUGIN_EXPORT void OUTSIDE_PLUGIN_REGISTER(FlutterDesktopPluginRegistrarRef registrar) {
-  FlutterDesktopMessengerSetCallback(FlutterDesktopPluginRegistrarGetMessenger(registrar), OUTSIDE_PLUGIN_CHANNEL,
+void RegisterOutsidePlugin(FlutterDesktopPluginRegistrarRef registrar, const char* channel) {
+  claimed_channel = channel;
+  FlutterDesktopMessengerSetCallback(FlutterDesktopPluginRegistrarGetMessenger(registrar), channel,
                                      AnswerNotImplemented, nullptr);
 #if defined(_WIN32)
   // The engine destroys its registrars, and with them the plugins, at its shutdown.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,14 @@ TEST_P(ComLifetimeTest, PluginsAreDestroyedInTheApartmentBeforeTheProgramUniniti
   std::vector<std::string> destructions;
   std::copy_if(lines.begin(), lines.end(), std::back_inserter(destructions), IsPluginDestruction);
   EXPECT_EQ(destructions.size(), 10u);
+  // Each library's own line: ten channels, none empty.
+  std::set<std::string> channels;
   for (const std::string& line : destructions) {
     EXPECT_TRUE(line.ends_with(" destroyed com=sta")) << line;
+    channels.insert(line.substr(0, line.find(" destroyed com=")));
   }
+  EXPECT_EQ(channels.size(), 10u);
+  EXPECT_FALSE(channels.contains(""));
   // Once, after the last plugin.
   ASSERT_EQ(std::count(lines.begin(), lines.end(), "CoUninitialize"), 1);
   const auto uninitialised = std::find(lines.begin(), lines.end(), "CoUninitialize");
