@@ -25,6 +25,7 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tarfile
@@ -171,9 +172,9 @@ WINE_OWN = tuple("c:\\windows\\system32\\" + name for name in
                  ("services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe", "explorer.exe /desktop"))
 
 
-def programs_running(session):
-    """The command lines of the programs running in |session|'s prefix other than Wine's own: the Linux
-    processes whose environment names the prefix."""
+def prefix_processes(session):
+    """(pid, command line) of every Linux process whose environment names |session|'s prefix: Wine's
+    programs, its own processes, and a start still in Wine's loader."""
     mark = b"WINEPREFIX=" + bytes(session.wine.prefix)
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
@@ -182,10 +183,32 @@ def programs_running(session):
             command = pathlib.Path("/proc", pid, "cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace").strip()
         except OSError:
             continue
-        if mark in environment and not command.lower().startswith(WINE_OWN) and \
-                not pathlib.PurePath(command.split(" ")[0]).name.startswith("wineserver"):
-            found.append(command)
+        if mark in environment and int(pid) != os.getpid():
+            found.append((int(pid), command))
     return found
+
+
+def programs_running(session):
+    """The command lines of the programs running in |session|'s prefix other than Wine's own."""
+    return [command for _, command in prefix_processes(session)
+            if not command.lower().startswith(WINE_OWN) and
+            not pathlib.PurePath(command.split(" ")[0]).name.startswith("wineserver")]
+
+
+def cut_the_power(session):
+    """Every process of the prefix ended at once. wineserver -k ends the programs its server knows; a
+    program that Wine was still starting at that instant is not one of them yet, and would otherwise be
+    left in Wine's loader (seen: the setup's helper, started just before the kill, never went)."""
+    subprocess.run(["wineserver", "-k"], env=session.wine.env, timeout=60)
+    for pid, _ in prefix_processes(session):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    deadline = time.monotonic() + WAIT_S
+    while prefix_processes(session):
+        check(time.monotonic() < deadline, "processes of the prefix left after the kill: %s" % prefix_processes(session))
+        time.sleep(0.1)
 
 
 def wait_until_idle(session):
@@ -238,7 +261,7 @@ def case_killed_while_writing(args):
                                  stdin=subprocess.DEVNULL, stdout=session.wine.log, stderr=session.wine.log)
         # When to cut the power: not a result, the instant the case is about.
         time.sleep(duration * fraction)
-        subprocess.run(["wineserver", "-k"], env=session.wine.env, timeout=60)
+        cut_the_power(session)
         setup.wait(timeout=60)
         seen.append(start_and_check(session, builds, what))
         check_finishes(session, builds, what)
