@@ -156,12 +156,19 @@ export TORQUENIX_WINE_TEMPLATE=$template TORQUENIX_WINE_SESSION=$session
 export WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
 
 status=1
+command_text="$*"
 finish() {
   [ $own_prefix -eq 0 ] && wineserver -k 2>/dev/null
   stop_private_display
   # Only a session that did not get here keeps the mark: its X server is then still running.
   rm -f "$session/xvfb.pid"
-  if [ $status -eq 0 ]; then rm -rf "$session"; else echo "wine-test.sh: the session's files are kept in $session" >&2; fi
+  if [ $status -eq 0 ]; then
+    rm -rf "$session"
+  else
+    # A Windows program that Wine could not start exits with the low byte of the status (53: a file
+    # not found, 66: a DLL's initialisation failed) and may print nothing: the code is the evidence.
+    echo "wine-test.sh: ${command_text:0:300} exited with $status; the session's files are kept in $session" >&2
+  fi
 }
 trap finish EXIT
 
