@@ -30,6 +30,16 @@ readonly template_timeout_s=600
 # What Wine's own start-up opens that the tests never need, and the file associations a fresh prefix
 # would otherwise write into the Linux desktop.
 readonly template_overrides="mscoree,mshtml=;winemenubuilder.exe=d"
+# What every copy's user registry holds beside Wine's own defaults, as KEY|NAME|DATA (REG_SZ values of
+# HKEY_CURRENT_USER), set by make_template_now and read back by check_template:
+# - without a window manager (a private Xvfb) Wine's managed windows stall when hidden or destroyed;
+# - Wine's desktop integration off, whoever starts a program in a copy and with whatever environment: it
+#   would write the tests' shortcuts and file types into the Linux user's menus, and its refresh at each
+#   prefix's start is a fifth of what starting a copy costs.
+readonly template_user_values=(
+  'Software\Wine\X11 Driver|Managed|N'
+  'Software\Wine\DllOverrides|winemenubuilder.exe|'
+)
 # Wine's per-user folders that a fresh prefix links to the Linux home folder: the template gets real
 # folders instead, so that no test writes outside its prefix.
 readonly linked_user_folders=(Desktop Documents Downloads Music Pictures Videos Templates)
@@ -54,16 +64,14 @@ make_template_now() {
     export WINEPREFIX=$template WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=$template_overrides
     start_private_display || exit 1
     trap 'wineserver -k 2>/dev/null; stop_private_display' EXIT
-    timeout "$template_timeout_s" wineboot -i >"$template.log" 2>&1 </dev/null &&
-      # Without a window manager (a private Xvfb) Wine's managed windows stall when hidden or destroyed.
-      timeout "$template_timeout_s" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
-        >>"$template.log" 2>&1 </dev/null &&
-      # Wine's desktop integration off in every copy, whoever starts its programs and with whatever
-      # environment: it would write the tests' shortcuts and file types into the Linux user's menus, and
-      # its refresh at each prefix's start is a third of what starting a copy costs.
-      timeout "$template_timeout_s" wine reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /t REG_SZ /d '' /f \
-        >>"$template.log" 2>&1 </dev/null &&
-      timeout "$template_timeout_s" wineserver -w
+    timeout "$template_timeout_s" wineboot -i >"$template.log" 2>&1 </dev/null || exit 1
+    local entry key name data
+    for entry in "${template_user_values[@]}"; do
+      IFS='|' read -r key name data <<<"$entry"
+      timeout "$template_timeout_s" wine reg add "HKCU\\$key" /v "$name" /t REG_SZ /d "$data" /f \
+        >>"$template.log" 2>&1 </dev/null || exit 1
+    done
+    timeout "$template_timeout_s" wineserver -w
   ) 9>&- || { echo "wine-test.sh: making the Wine template failed; log: $template.log" >&2; return 1; }
   local user name
   for user in "$template"/drive_c/users/*/; do
@@ -100,14 +108,17 @@ build_tree() {
 # What make_template_now gives every prefix, read back from the files Wine keeps: the user's registry
 # (user.reg, Wine's text form) and the per-user folders.
 check_template() {
-  local template=$1 faults=0 user name
+  local template=$1 faults=0 user name entry key data
   [ -f "$template/.complete" ] || { echo "$template: not made (no .complete)"; return 1; }
-  awk '/^\[/ { key = $0; next } key ~ /^\[Software\\\\Wine\\\\X11 Driver\]/ && $0 == "\"Managed\"=\"N\"" { found = 1 }
-       END { exit !found }' "$template/user.reg" ||
-    { echo "$template: HKCU\Software\Wine\X11 Driver has no Managed=N"; faults=1; }
-  awk '/^\[/ { key = $0; next } key ~ /^\[Software\\\\Wine\\\\DllOverrides\]/ && $0 == "\"winemenubuilder.exe\"=\"\"" { found = 1 }
-       END { exit !found }' "$template/user.reg" ||
-    { echo "$template: HKCU\Software\Wine\DllOverrides does not turn winemenubuilder.exe off"; faults=1; }
+  for entry in "${template_user_values[@]}"; do
+    IFS='|' read -r key name data <<<"$entry"
+    # user.reg doubles each backslash of a key's name and quotes a value's name and data.
+    section="[${key//\\/\\\\}]" line="\"$name\"=\"$data\"" awk '
+      /^\[/ { in_key = index($0, ENVIRON["section"] " ") == 1; next }
+      in_key && $0 == ENVIRON["line"] { found = 1 }
+      END { exit !found }' "$template/user.reg" ||
+      { echo "$template: HKCU\\$key has no $name=\"$data\""; faults=1; }
+  done
   for user in "$template"/drive_c/users/*/; do
     for name in "${linked_user_folders[@]}"; do
       [ -L "$user$name" ] && { echo "$user$name: a link ($(readlink "$user$name")), not a folder of the prefix"; faults=1; }

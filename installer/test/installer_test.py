@@ -93,7 +93,7 @@ def probe_started(command, printed):
     return ("installer_probe %s: started" % command) in printed
 
 
-def probe_ending(command, code, printed):
+def probe_ending(command, code, printed, timeout=WINE_TIMEOUT_S):
     """How a run of installer_probe |command| that left no file ended, from its exit code and its lines
     (it says when it starts, why it could not write, and its exit code as it returns)."""
     if not probe_started(command, printed):
@@ -104,7 +104,7 @@ def probe_ending(command, code, printed):
         how = "it started and was ended before it returned (a crash, or Wine ending it)"
     else:
         how = "it returned, saying why on its output"
-    ending = "it did not end within %d s" % WINE_TIMEOUT_S if code is None else "wine's exit code %d" % code
+    ending = "it did not end within %d s" % timeout if code is None else "wine's exit code %d" % code
     return "%s; %s" % (how, ending)
 
 
@@ -177,7 +177,7 @@ class Wine:
                 self.log.write("--- installer_probe %s never started: started once more\n" % arguments[0])
             code, printed = self.start(*command, cwd=cwd, env=env, timeout=timeout)
         check(out.exists(), "installer_probe %s wrote nothing: %s; its output:\n%s"
-              % (arguments[0], probe_ending(arguments[0], code, printed), printed[-3000:] or "(none)"))
+              % (arguments[0], probe_ending(arguments[0], code, printed, timeout), printed[-3000:] or "(none)"))
         return json.loads(out.read_text())
 
     def run(self, program, tail=""):

@@ -39,7 +39,7 @@ from installer_test import (FILE_LIST, PROGRAM, WINE_TIMEOUT_S, Failure, Wine, b
                             state_text)
 from shared_names import INSTALL_STATE_FILE_NAME, LAUNCHER_FOLDER_NAME, STAGE_FOLDER_PREFIX  # noqa: E402
 from shared_names import TRASH_FOLDER_PREFIX  # noqa: E402
-from update_test import SEQUENCE_BASE, Session, serve_newer_setup  # noqa: E402
+from update_test import SEQUENCE_BASE, Session, serve_newer_setup, skip  # noqa: E402
 
 PRODUCT = "TORQUENIX"
 # The setup's test-only hooks.
@@ -684,9 +684,7 @@ def main():
         print(";".join(CASES))
         return 0
     if args.command == "skip":
-        print("skipped: %s signs its feeds with the build's throwaway update key, and this build trusts real "
-              "keys (TORQUENIX_UPDATE_PUBLIC_KEYS), so it has none" % args.name)
-        return 77
+        return skip(args.name)
     args.work = args.work.resolve()
     if args.command == "flat-setup":
         make_flat_setup(args)

@@ -684,6 +684,13 @@ def make_newer_setup(args):
 SKIPPED = 77
 
 
+def skip(name):
+    """What a case that needs the throwaway update key says in a build without it; its exit code."""
+    print("skipped: %s signs its feeds with the build's throwaway update key, and this build trusts real "
+          "keys (TORQUENIX_UPDATE_PUBLIC_KEYS), so it has none" % name)
+    return SKIPPED
+
+
 def main(cases=CASES):
     parser = argparse.ArgumentParser()
     parser.add_argument("command", choices=["list", "newer-setup", "case", "skip"])
@@ -710,9 +717,7 @@ def main(cases=CASES):
         print(";".join(cases))
         return 0
     if args.command == "skip":
-        print("skipped: %s signs its feeds with the build's throwaway update key, and this build trusts real "
-              "keys (TORQUENIX_UPDATE_PUBLIC_KEYS), so it has none" % args.name)
-        return SKIPPED
+        return skip(args.name)
     args.work = args.work.resolve()
     if args.command == "newer-setup":
         make_newer_setup(args)
