@@ -5,6 +5,7 @@ setup tests' template with the running build, or the flat setup's, installed onc
 the setups the update tests use (the running build's and the newer one's).
 
     layout_test.py list                 the names of the cases
+    layout_test.py list-flat            those of them that start from the flat layout (they need its setups)
     layout_test.py flat-setup ARGS      makes the setup of the layout before build folders (one flat
                                         folder), from that setup's own sources at the commit that last
                                         had them, for the bundle as it was then (no launcher)
@@ -223,8 +224,14 @@ def wait_until_idle(session):
 
 # --- The cases -----------------------------------------------------------------------------------------
 
-def case_stop_after_each_step(args):
-    """The update stopped after each of its steps in turn: the program then runs one whole build, the
+# Each sweep's points run one after another, in a fresh session each: the sweeps are cut in two cases
+# that run side by side, so that neither is the one case a run is left waiting for.
+SWITCH = STEPS.index("switched")
+KILL_FRACTIONS = (0.05, 0.2, 0.35, 0.5, 0.65, 0.8, 0.95)
+
+
+def stop_after_steps(args, name, steps):
+    """The update stopped after each of |steps| in turn: the program then runs one whole build, the
     previous one before the switch and the new one from it on, and the same update run again completes."""
     builds = Builds(args)
 
@@ -232,26 +239,36 @@ def case_stop_after_each_step(args):
         what = "stopped after %s" % step
         code = run_setup(session, args.newer_setup, env={STOP_AFTER: step})
         check(code != 0, "%s: the setup said it installed (exit code 0)" % what)
-        expected = args.running_build if STEPS.index(step) < STEPS.index("switched") else args.newer_build
+        expected = args.running_build if STEPS.index(step) < SWITCH else args.newer_build
         check_equal(start_and_check(session, builds, what), expected, "%s: the build that runs" % what)
         check_finishes(session, builds, what)
-    in_sessions(args, "stop", STEPS, body)
+    in_sessions(args, name, steps, body)
 
 
-def case_killed_while_writing(args):
-    """Every Wine process killed (wineserver -k) at instants spread over the update's run: the program
-    then runs one whole build, and the same update run again completes."""
+def case_stop_before_the_switch(args):
+    """Stopped after each step before the switch: the previous build runs whole."""
+    stop_after_steps(args, "stop_before", STEPS[:SWITCH])
+
+
+def case_stop_from_the_switch(args):
+    """Stopped after the switch and after each later step: the new build runs whole."""
+    stop_after_steps(args, "stop_from", STEPS[SWITCH:])
+
+
+def killed_while_writing(args, name, fractions):
+    """Every Wine process killed (wineserver -k) at |fractions| of the update's run: the program then
+    runs one whole build, and the same update run again completes."""
     builds = Builds(args)
     # The update's whole run, measured once, spreads the instants.
-    session = fresh_session(args, "kill_measure")
+    session = fresh_session(args, name + "_measure")
     try:
         started = time.monotonic()
         check_equal(run_setup(session, args.newer_setup), 0, "exit code of the measured update")
         duration = time.monotonic() - started
     finally:
         session.close()
+    shutil.rmtree(session.wine.folder, ignore_errors=True)
     figure("the update's run under Wine (s)", "%.2f" % duration)
-    fractions = (0.05, 0.2, 0.35, 0.5, 0.65, 0.8, 0.95)
     seen = []
 
     def body(session, fraction):
@@ -265,8 +282,19 @@ def case_killed_while_writing(args):
         setup.wait(timeout=60)
         seen.append(start_and_check(session, builds, what))
         check_finishes(session, builds, what)
-    in_sessions(args, "kill", fractions, body)
-    figure("builds that ran after each kill", " ".join(seen))
+    in_sessions(args, name, fractions, body)
+    figure("builds that ran after each kill (at %s of the run)" % ", ".join("%d%%" % (f * 100) for f in fractions),
+           " ".join(seen))
+
+
+def case_killed_while_writing_early(args):
+    """Killed in the update's first half."""
+    killed_while_writing(args, "kill_early", KILL_FRACTIONS[:4])
+
+
+def case_killed_while_writing_late(args):
+    """Killed in the update's second half."""
+    killed_while_writing(args, "kill_late", KILL_FRACTIONS[4:])
 
 
 def hold_stage(session):
@@ -627,8 +655,10 @@ def case_migration_by_hand(args):
 
 
 CASES = {
-    "stop_after_each_step": case_stop_after_each_step,
-    "killed_while_writing": case_killed_while_writing,
+    "stop_before_the_switch": case_stop_before_the_switch,
+    "stop_from_the_switch": case_stop_from_the_switch,
+    "killed_while_writing_early": case_killed_while_writing_early,
+    "killed_while_writing_late": case_killed_while_writing_late,
     "corrupt_stage": case_corrupt_stage,
     "locked_file": case_locked_file,
     "starts_during_update": case_starts_during_update,
@@ -638,6 +668,8 @@ CASES = {
     "restart_figures": case_restart_figures,
     "uninstall_two_builds": case_uninstall_two_builds,
 }
+# The cases that start from the flat layout, and so need its setups.
+FLAT_CASES = ("migration_by_updater", "migration_by_hand", "restart_figures")
 
 
 def make_flat_setup(args):
@@ -671,7 +703,7 @@ def make_flat_setup(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("command", choices=["list", "flat-setup", "installed", "case", "skip"])
+    parser.add_argument("command", choices=["list", "list-flat", "flat-setup", "installed", "case", "skip"])
     parser.add_argument("name", nargs="?")
     for name in ("--work", "--package", "--newer-package", "--flat-package", "--flat-newer-package", "--bundle", "--probe",
                  "--key", "--publish", "--failing-setup", "--signing", "--names", "--source", "--newer-program"):
@@ -683,6 +715,9 @@ def main():
     if args.command == "list":
         print(";".join(CASES))
         return 0
+    if args.command == "list-flat":
+        print(";".join(FLAT_CASES))
+        return 0
     if args.command == "skip":
         return skip(args.name)
     args.work = args.work.resolve()
@@ -692,7 +727,12 @@ def main():
     packages = {"setup": args.package, "newer_setup": args.newer_package, "flat_setup": args.flat_package,
                 "flat_newer_setup": args.flat_newer_package}
     # The installed prefixes are made beside the fixtures that make the other setups: each needs only its own.
-    wanted = [INSTALLED[args.name]] if args.command == "installed" else list(packages)
+    if args.command == "installed":
+        wanted = [INSTALLED[args.name]]
+    elif args.name in FLAT_CASES:
+        wanted = list(packages)
+    else:
+        wanted = ["setup", "newer_setup"]
     try:
         for attribute in wanted:
             setups = sorted(packages[attribute].glob("*-setup.exe"))

@@ -211,12 +211,12 @@ def case_critical_survives_old_starts(session):
     """A critical build's setup, started at close, finds the old program started again while it waits,
     three times: each time it gives up and says so, no start counts that as a failed attempt, and the
     fourth close installs the build. The setup served is the newer build's made to wait seconds, not the
-    release's minute, for the program to go (update_newer_setup makes it beside the other)."""
+    release's minute, for the program to go (update_short_wait_setup makes it)."""
     args = session.args
     install(session.wine, "/S")
     folder = default_folder(session.state)
     program = folder + "\\" + PROGRAM
-    setup_bytes = args.short_wait_setup.read_bytes()
+    setup_bytes = update_test.short_wait_setup(args).read_bytes()
     session.serve_setup(setup_bytes, args.newer_build, 1, critical=True)
     build = re.escape(args.newer_build)
     offered = r"update feed accepted: sequence %d, build %s: offered" % (update_test.SEQUENCE_BASE + 1, build)

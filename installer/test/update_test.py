@@ -3,9 +3,12 @@
 
     update_test.py list                 the names of the cases
     update_test.py newer-setup ARGS     makes the setup of a newer build (the bundle with TORQUENIX.exe
-                                        built with a higher build number), once per build, and with
-                                        --short-wait-package the same setup with a 10 s wait for the
-                                        program to go (SHORT_WAIT_STEPS) instead of the release's minute
+                                        built with a higher build number), once per build
+    update_test.py short-wait-setup ARGS
+                                        makes into --short-wait-package the same setup with a 10 s wait
+                                        for the program to go (SHORT_WAIT_STEPS) instead of the release's
+                                        minute, for the one case that serves it (its own fixture, so that
+                                        the other cases do not wait for it to be built)
     update_test.py case NAME ARGS       runs one case
     update_test.py skip NAME            says why NAME cannot run in this build and exits 77 (skipped)
 
@@ -20,6 +23,7 @@ log, the application's report, the installed program's version block and the clo
 
 import argparse
 import base64
+import fcntl
 import hashlib
 import json
 import os
@@ -660,25 +664,37 @@ CASES = {
 SHORT_WAIT_STEPS = 40
 
 
-def make_newer_setup(args):
+def make_newer_setup(args, short_wait=False):
     """The bundle with TORQUENIX.exe of the newer build, made into a setup by the setup's own builder;
-    and the same setup with the short wait, built side by side."""
-    bundle = args.work / "newer-bundle"
+    with |short_wait|, the same setup with the short wait. Each from a bundle folder of its own, so that
+    the two fixtures can build side by side."""
+    bundle = args.work / ("short-wait-bundle" if short_wait else "newer-bundle")
     shutil.rmtree(bundle, ignore_errors=True)
     shutil.copytree(args.bundle, bundle)
     shutil.copy(args.newer_program, bundle / PROGRAM)
-    common = [sys.executable, str(args.build_setup), "--bundle", str(bundle), "--signing", str(args.signing),
-              "--names", str(args.names), "--helper", str(args.helper)]
-    builds = [subprocess.Popen(common + ["--package", str(args.newer_package)])]
-    if args.short_wait_package:
+    command = [sys.executable, str(args.build_setup), "--bundle", str(bundle), "--signing", str(args.signing),
+               "--names", str(args.names), "--helper", str(args.helper)]
+    env = None
+    if short_wait:
         # Signed with the throwaway certificate even where a real one is set (the builder refuses the
-        # short wait with one); made here first, so that the two builds do not both make it.
-        subprocess.run([str(args.build_setup.parent / "signing_certificate.sh"), str(args.signing)], check=True)
-        throwaway = {name: value for name, value in os.environ.items() if not name.startswith("TORQUENIX_SIGNING_")}
-        builds.append(subprocess.Popen(common + ["--package", str(args.short_wait_package),
-                                                 "--test-update-wait-steps", str(SHORT_WAIT_STEPS)], env=throwaway))
-    codes = [build.wait() for build in builds]
-    check(codes == [0] * len(builds), "exit codes of the setups' builds: %r" % codes)
+        # short wait with one). The build made it; were it gone, the lock keeps the two fixtures from
+        # both making it at once.
+        with open(args.work / "signing-certificate.lock", "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            subprocess.run([str(args.build_setup.parent / "signing_certificate.sh"), str(args.signing)], check=True)
+        env = {name: value for name, value in os.environ.items() if not name.startswith("TORQUENIX_SIGNING_")}
+        command += ["--package", str(args.short_wait_package), "--test-update-wait-steps", str(SHORT_WAIT_STEPS)]
+    else:
+        command += ["--package", str(args.newer_package)]
+    code = subprocess.run(command, env=env).returncode
+    check_equal(code, 0, "exit code of the setup's build")
+
+
+def short_wait_setup(args):
+    """The short-wait setup that update_short_wait_setup made, for the case that serves it."""
+    short = sorted(args.short_wait_package.glob("*-setup.exe"))
+    check_equal(len(short), 1, "setup programs in %s" % args.short_wait_package)
+    return short[0].resolve()
 
 
 SKIPPED = 77
@@ -693,7 +709,7 @@ def skip(name):
 
 def main(cases=CASES):
     parser = argparse.ArgumentParser()
-    parser.add_argument("command", choices=["list", "newer-setup", "case", "skip"])
+    parser.add_argument("command", choices=["list", "newer-setup", "short-wait-setup", "case", "skip"])
     parser.add_argument("name", nargs="?")
     parser.add_argument("--work", type=pathlib.Path)
     parser.add_argument("--package", type=pathlib.Path, help="folder of the running build's setup")
@@ -719,8 +735,9 @@ def main(cases=CASES):
     if args.command == "skip":
         return skip(args.name)
     args.work = args.work.resolve()
-    if args.command == "newer-setup":
-        make_newer_setup(args)
+    if args.command in ("newer-setup", "short-wait-setup"):
+        args.work.mkdir(parents=True, exist_ok=True)
+        make_newer_setup(args, short_wait=args.command == "short-wait-setup")
         return 0
     setups = sorted(args.package.glob("*-setup.exe"))
     check_equal(len(setups), 1, "setup programs in %s" % args.package)
@@ -728,10 +745,6 @@ def main(cases=CASES):
     newer = sorted(args.newer_package.glob("*-setup.exe"))
     check_equal(len(newer), 1, "setup programs in %s" % args.newer_package)
     args.newer_setup = newer[0].resolve()
-    if args.short_wait_package:
-        short = sorted(args.short_wait_package.glob("*-setup.exe"))
-        check_equal(len(short), 1, "setup programs in %s" % args.short_wait_package)
-        args.short_wait_setup = short[0].resolve()
     session = Session(args, "update_" + args.name)
     try:
         cases[args.name](session)
