@@ -22,6 +22,7 @@ import functools
 import os
 import random
 
+from cryptography.exceptions import UnsupportedAlgorithm
 from cryptography.hazmat.primitives import serialization
 from cryptography.hazmat.primitives.asymmetric import ec, ed25519, rsa
 
@@ -203,7 +204,7 @@ def _power(private_key_info, g, x, p):
     refuses the key."""
     try:
         return serialization.load_der_private_key(private_key_info, None).public_key().public_numbers().y
-    except (ValueError, TypeError):
+    except (ValueError, TypeError, UnsupportedAlgorithm):
         return pow(g, x, p)
 
 
