@@ -2,14 +2,17 @@
 """A build configured with a key of small order among its trusted update keys stops at configure time,
 naming the key; the same configuration with a good key goes through.
 
-Usage: test_configure_keys.py SOURCE_DIR -- CMAKE_ARGUMENTS...
+Usage: test_configure_keys.py SOURCE_DIR PYTHON -- CMAKE_ARGUMENTS...
 
 Runs the real configuration of SOURCE_DIR (cmake, with the arguments that make this tree) in a scratch
-folder. The keys of small order come from small_order_keys.py, computed over the curve; the good key from
+folder, one for each case, side by side. PYTHON is the tree's interpreter: the configurations are given
+the program it runs (sys.executable), which FindPython then queries directly rather than through a
+launcher such as a version manager's shim, most of a configuration's time. The keys of small order come from small_order_keys.py, computed over the curve; the good key from
 python3-cryptography. Prints one line per case and "N passed, M failed".
 """
 
 import base64
+import concurrent.futures
 import pathlib
 import subprocess
 import sys
@@ -36,8 +39,20 @@ def configure(source, arguments, keys_text, work):
                            "-DTORQUENIX_UPDATE_PUBLIC_KEYS=%s" % keys], capture_output=True, text=True, timeout=240)
 
 
+def interpreter(python):
+    return subprocess.run([python, "-c", "import sys; print(sys.executable)"], capture_output=True, text=True,
+                          check=True, timeout=60).stdout.strip()
+
+
+def configured(source, arguments, text):
+    with tempfile.TemporaryDirectory() as work:
+        return configure(source, arguments, text, pathlib.Path(work))
+
+
 def main(argv):
-    source, arguments = pathlib.Path(argv[1]), argv[3:]
+    source, python, arguments = pathlib.Path(argv[1]), argv[2], argv[4:]
+    program = interpreter(python)
+    arguments += ["-DPython3_EXECUTABLE=%s" % program, "-DPython_EXECUTABLE=%s" % program]
     good = ed25519.Ed25519PrivateKey.generate().public_key().public_bytes(
         serialization.Encoding.PEM, serialization.PublicFormat.SubjectPublicKeyInfo).decode()
     small = small_order_keys.small_order_keys()
@@ -45,10 +60,10 @@ def main(argv):
     order_eight = [key for key in small if key[0] == 0x26][0]
     cases = [("a good key", good, None), ("the neutral point beside a good key", good + raw_pem(neutral), neutral),
              ("a point of order 8", raw_pem(order_eight), order_eight)]
+    with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:
+        results = list(pool.map(lambda case: configured(source, arguments, case[1]), cases))
     passed = failed = 0
-    for name, text, refused in cases:
-        with tempfile.TemporaryDirectory() as work:
-            result = configure(source, arguments, text, pathlib.Path(work))
+    for (name, text, refused), result in zip(cases, results):
         output = result.stdout + result.stderr
         if refused is None:
             ok = result.returncode == 0

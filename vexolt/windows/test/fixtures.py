@@ -75,13 +75,23 @@ class Bundle:
         return self._expected_fields
 
     def _read_expected_fields(self):
+        # One reading of every bag: each run of openssl pkcs12 checks the MAC and decrypts every safe again,
+        # the costliest part of a bundle made to spend. openssl heads each bag's output with its "Bag
+        # Attributes"; a certificate bag with a localKeyID is what -clcerts lists, one without what
+        # -cacerts lists (apps/pkcs12.c), and the first key is what -nocerts prints first.
         read = ["pkcs12", "-legacy", *self.read_options, "-in", self.path, "-passin", b"pass:" + self.password]
-        leaves = [match.group(0) for match in PEM_BLOCK.finditer(openssl(*read, "-nokeys", "-clcerts"))]
+        leaves, extras, keys = [], [], []
+        for bag in re.split(rb"^(?=Bag Attributes)", openssl(*read, "-nodes"), flags=re.M):
+            paired = re.search(rb"^    localKeyID:", bag, re.M) is not None
+            for match in PEM_BLOCK.finditer(bag):
+                if match.group(1) != b"CERTIFICATE":
+                    keys.append(match.group(0))
+                else:
+                    (leaves if paired else extras).append(match.group(0))
         assert len(leaves) == 1, "fixture %s has %d leaf certificates" % (self.path, len(leaves))
         leaf = leaves[0]
-        extras = [match.group(0) for match in PEM_BLOCK.finditer(openssl(*read, "-nokeys", "-cacerts"))]
         assert extras == self.extra_certificates, "openssl lists the extra certificates of %s otherwise" % self.path
-        key = PEM_BLOCK.search(openssl(*read, "-nocerts", "-nodes")).group(0)
+        key = keys[0]
         leaf_path = self.path + ".leaf.pem"
         with open(leaf_path, "wb") as file:
             file.write(leaf)

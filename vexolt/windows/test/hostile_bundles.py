@@ -22,6 +22,7 @@ import functools
 import os
 import random
 
+from cryptography.exceptions import UnsupportedAlgorithm
 from cryptography.hazmat.primitives import serialization
 from cryptography.hazmat.primitives.asymmetric import ec, ed25519, rsa
 
@@ -193,7 +194,18 @@ class FiniteFieldKey:
             parameters = sequence(integer(p), integer(g))
         algorithm = sequence(oid(kind), parameters)
         self.private_key_info = _private_key_info(algorithm, integer(x))
-        self.public_key_info = _public_key_info(algorithm, integer(pow(g, x, p))) if public else None
+        self.public_key_info = _public_key_info(algorithm, integer(_power(self.private_key_info, g, x, p))) \
+            if public else None
+
+
+def _power(private_key_info, g, x, p):
+    """g^x mod p. python3-cryptography computes a DSA or Diffie-Hellman key's public value as it loads
+    the key without one, five times faster than Python's pow() over 10,000 bits; pow() where it
+    refuses the key."""
+    try:
+        return serialization.load_der_private_key(private_key_info, None).public_key().public_numbers().y
+    except (ValueError, TypeError, UnsupportedAlgorithm):
+        return pow(g, x, p)
 
 
 def _ec_parameters(prime, a, b, base, order, cofactor=None):
@@ -574,8 +586,17 @@ def _alone_and_on_budget(*safes):
     BUDGET_ITERATIONS."""
     secret = CONTROL_PASSWORD.encode()
     alone = p12.pfx(list(safes), p12.Mac(password=secret))
-    on_budget = p12.pfx([*_budget_safes(), *safes], p12.Pbmac1Mac(iterations=BUDGET_ITERATIONS, password=secret))
+    on_budget = p12.pfx([*_budget_safes(), *safes], p12.Pbmac1Mac(iterations=BUDGET_ITERATIONS, password=secret,
+                                                                    salt=_budget_mac_salt()))
     return alone, on_budget
+
+
+@functools.lru_cache(maxsize=None)
+def _budget_mac_salt():
+    """One salt for the budget's MAC in every bundle, as one set of safes (_budget_safes): each bundle is
+    opened by a request of its own, which derives all four keys, and the generator derives the MAC's key
+    once (pkcs12_der.pbkdf2)."""
+    return os.urandom(16)
 
 
 @functools.lru_cache(maxsize=None)

@@ -5,6 +5,7 @@ get as far as a case needs (the MAC, an encrypted safe that opens) are computed 
 and python3-cryptography, the others are left as placeholders that no reader gets to use.
 """
 
+import functools
 import hashlib
 import hmac
 import os
@@ -89,6 +90,13 @@ def pkcs12_kdf(digest, password, salt, purpose, iterations, length):
             block = (int.from_bytes(i[start:start + v], "big") + b + 1) % (1 << (8 * v))
             i[start:start + v] = block.to_bytes(v, "big")
     return out[:length]
+
+
+@functools.lru_cache(maxsize=None)
+def pbkdf2(prf, password, salt, iterations, length):
+    """hashlib's PBKDF2, each key derived once per process: the bundles that share a salt (a budget's safes
+    and MAC in several bundles) share the key."""
+    return hashlib.pbkdf2_hmac(prf, password, salt, iterations, length)
 
 
 def pbkdf2_params(salt, iterations, prf="sha256", prf_identifier=None):
@@ -222,11 +230,12 @@ class Pbmac1Mac:
     """MacData with a PBMAC1 identifier (RFC 9579): the MAC key comes from PBKDF2 with the parameters
     in the identifier, and MacData's own count and salt are not used. With |password| given (None: "no
     password") the MAC is computed; otherwise it is a placeholder. The MAC key is |key_length| bytes, by
-    default the HMAC digest's output size."""
+    default the HMAC digest's output size; the PBKDF2 salt |salt|, or fresh bytes for each encoding."""
 
     def __init__(self, iterations=2048, prf="sha256", hmac_digest="sha256", password=None, compute=True,
-                 mac_data_iterations=1, prf_identifier=None, hmac_identifier=None, key_length=None):
+                 mac_data_iterations=1, prf_identifier=None, hmac_identifier=None, key_length=None, salt=None):
         self.iterations = iterations
+        self.salt = salt
         self.key_length = key_length
         self.prf = prf
         self.hmac_digest = hmac_digest
@@ -237,14 +246,14 @@ class Pbmac1Mac:
         self.hmac_identifier = hmac_identifier
 
     def encode(self, authenticated):
-        salt = os.urandom(16)
+        salt = self.salt or os.urandom(16)
         size = self.key_length or hashlib.new(self.hmac_digest).digest_size
         kdf = sequence(octets(salt), integer(self.iterations), integer(size),
                        algorithm(self.prf_identifier or HMAC_WITH[self.prf]))
         identifier = algorithm(PBMAC1, sequence(
             algorithm(PBKDF2, kdf), algorithm(self.hmac_identifier or HMAC_WITH[self.hmac_digest])))
         if self.compute:
-            key = hashlib.pbkdf2_hmac(self.prf, self.password or b"", salt, self.iterations, size)
+            key = pbkdf2(self.prf, self.password or b"", salt, self.iterations, size)
             value = hmac.new(key, authenticated, self.hmac_digest).digest()
         else:
             value = os.urandom(size)

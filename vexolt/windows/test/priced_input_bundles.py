@@ -20,6 +20,7 @@ LONGEST_PASSWORD is the longest password that the plugin takes, of the character
 UTF-16: 1,024 x U+1F600, 4,096 bytes of UTF-8 and 4,098 of UTF-16 with its terminating NUL.
 """
 
+import functools
 import os
 import subprocess
 
@@ -114,8 +115,17 @@ def long_name_leaf(key_info, public_key_info):
 def topped_up(safes, units, password):
     """|safes| with a PBMAC1 MAC and PBES2 safes (AES-256, PBKDF2-HMAC-SHA-256: one unit an iteration)
     whose derivations together make |units|, none past 995,000."""
+    iterations, salt, budget_safes = _budget(units, password)
+    mac = p12.Pbmac1Mac(iterations=iterations, password=password, salt=salt)
+    return p12.pfx(budget_safes + list(safes), mac)
+
+
+@functools.lru_cache(maxsize=None)
+def _budget(units, password):
+    """The MAC's count and salt and the PBES2 safes of topped_up(), made once per process for each budget:
+    the bundles on the same budget share them, and their keys are derived once (pkcs12_der.pbkdf2). Each
+    bundle is opened by a request of its own, which derives them all."""
     derivations = max(1, -(-units // 995_000))
     counts = [units // derivations] * derivations
-    mac = p12.Pbmac1Mac(iterations=counts[0], password=password)
     budget_safes = [safe for count in counts[1:] for safe in pbes2_safes(password, 1, count)]
-    return p12.pfx(budget_safes + list(safes), mac)
+    return counts[0], os.urandom(16), budget_safes
