@@ -7,8 +7,9 @@ Usage: test_configure_keys.py SOURCE_DIR PYTHON -- CMAKE_ARGUMENTS...
 Runs the real configuration of SOURCE_DIR (cmake, with the arguments that make this tree) in a scratch
 folder, one for each case, side by side. PYTHON is the tree's interpreter: the configurations are given
 the program it runs (sys.executable), which FindPython then queries directly rather than through a
-launcher such as a version manager's shim, most of a configuration's time. The keys of small order come from small_order_keys.py, computed over the curve; the good key from
-python3-cryptography. Prints one line per case and "N passed, M failed".
+launcher such as a version manager's shim, most of a configuration's time. The keys of small order
+come from small_order_keys.py, computed over the curve; the good key from python3-cryptography. Prints
+one line per case and "N passed, M failed".
 """
 
 import base64
