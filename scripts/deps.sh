@@ -6,12 +6,15 @@ set -euo pipefail
 
 # Cross-compiling the program, its bundle and OpenSSL's libcrypto (dpkg-source unpacks OpenSSL's
 # Debian source package), the sample certificate, and running under Wine on a virtual display with a
-# screenshot.
+# screenshot. Wine's preloader, which wine64 only suggests, reserves the addresses Windows programs
+# expect before anything else is mapped: without it a Wine program now and then fails before its first
+# instruction ("failed to map the shared user data: c0000018", exit status 1, nothing else printed;
+# 4 starts in 15,000 here, none in 15,000 with it).
 run_packages=(
   make cmake ninja-build python3 perl dpkg-dev openssl
   nlohmann-json3-dev libcli11-dev libutfcpp-dev libspdlog-dev libfmt-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 xvfb xauth xdotool x11-utils imagemagick
+  wine wine64 wine64-preloader xvfb xauth xdotool x11-utils imagemagick
 )
 # The native and sanitizer trees, GoogleTest and Google Benchmark, the fuzzers, the tests' Python
 # libraries, and the setup program with its signing; for the tests of what ships, a JSON schema
