@@ -30,15 +30,20 @@ readonly template_timeout_s=600
 # What Wine's own start-up opens that the tests never need, and the file associations a fresh prefix
 # would otherwise write into the Linux desktop.
 readonly template_overrides="mscoree,mshtml=;winemenubuilder.exe=d"
-# What every copy's user registry holds beside Wine's own defaults, as KEY|NAME|DATA (REG_SZ values of
-# HKEY_CURRENT_USER), set by make_template_now and read back by check_template:
+# What every copy's registry holds beside Wine's own defaults, as ROOT|KEY|NAME|TYPE|DATA (ROOT HKCU or
+# HKLM; TYPE REG_SZ or REG_DWORD), set by make_template_now and read back by check_template:
 # - without a window manager (a private Xvfb) Wine's managed windows stall when hidden or destroyed;
 # - Wine's desktop integration off, whoever starts a program in a copy and with whatever environment: it
 #   would write the tests' shortcuts and file types into the Linux user's menus, and its refresh at each
-#   prefix's start is a fifth of what starting a copy costs.
-readonly template_user_values=(
-  'Software\Wine\X11 Driver|Managed|N'
-  'Software\Wine\DllOverrides|winemenubuilder.exe|'
+#   prefix's start is a fifth of what starting a copy costs;
+# - the Plug and Play service disabled: a copy has no devices and no program under test asks for device
+#   notifications, and at each copy's start the service brought up a driver host for the USB and HID
+#   buses, about 0.1 of the 0.74 CPU-seconds that starting a copy costs (measured on 2 idle cores, ten
+#   sessions each). A test of something that watches devices would need it back.
+readonly template_values=(
+  'HKCU|Software\Wine\X11 Driver|Managed|REG_SZ|N'
+  'HKCU|Software\Wine\DllOverrides|winemenubuilder.exe|REG_SZ|'
+  'HKLM|System\CurrentControlSet\Services\PlugPlay|Start|REG_DWORD|4'
 )
 # Wine's per-user folders that a fresh prefix links to the Linux home folder: the template gets real
 # folders instead, so that no test writes outside its prefix.
@@ -65,10 +70,10 @@ make_template_now() {
     start_private_display || exit 1
     trap 'wineserver -k 2>/dev/null; stop_private_display' EXIT
     timeout "$template_timeout_s" wineboot -i >"$template.log" 2>&1 </dev/null || exit 1
-    local entry key name data
-    for entry in "${template_user_values[@]}"; do
-      IFS='|' read -r key name data <<<"$entry"
-      timeout "$template_timeout_s" wine reg add "HKCU\\$key" /v "$name" /t REG_SZ /d "$data" /f \
+    local entry root key name type data
+    for entry in "${template_values[@]}"; do
+      IFS='|' read -r root key name type data <<<"$entry"
+      timeout "$template_timeout_s" wine reg add "$root\\$key" /v "$name" /t "$type" /d "$data" /f \
         >>"$template.log" 2>&1 </dev/null || exit 1
     done
     timeout "$template_timeout_s" wineserver -w
@@ -105,19 +110,24 @@ build_tree() {
   return 1
 }
 
-# What make_template_now gives every prefix, read back from the files Wine keeps: the user's registry
-# (user.reg, Wine's text form) and the per-user folders.
+# What make_template_now gives every prefix, read back from the files Wine keeps: the registry (user.reg
+# and system.reg, Wine's text form) and the per-user folders.
 check_template() {
-  local template=$1 faults=0 user name entry key data
+  local template=$1 faults=0 user name entry root key type data file line
   [ -f "$template/.complete" ] || { echo "$template: not made (no .complete)"; return 1; }
-  for entry in "${template_user_values[@]}"; do
-    IFS='|' read -r key name data <<<"$entry"
-    # user.reg doubles each backslash of a key's name and quotes a value's name and data.
-    section="[${key//\\/\\\\}]" line="\"$name\"=\"$data\"" awk '
+  for entry in "${template_values[@]}"; do
+    IFS='|' read -r root key name type data <<<"$entry"
+    file=$template/user.reg
+    [ "$root" = HKLM ] && file=$template/system.reg
+    # The files double each backslash of a key's name and quote a value's name and a string's data; a
+    # number is dword: and eight hexadecimal digits.
+    line="\"$name\"=\"$data\""
+    [ "$type" = REG_DWORD ] && line=$(printf '"%s"=dword:%08x' "$name" "$data")
+    section="[${key//\\/\\\\}]" line=$line awk '
       /^\[/ { in_key = index($0, ENVIRON["section"] " ") == 1; next }
       in_key && $0 == ENVIRON["line"] { found = 1 }
-      END { exit !found }' "$template/user.reg" ||
-      { echo "$template: HKCU\\$key has no $name=\"$data\""; faults=1; }
+      END { exit !found }' "$file" ||
+      { echo "$template: $root\\$key has no $name ($type) = \"$data\""; faults=1; }
   done
   for user in "$template"/drive_c/users/*/; do
     for name in "${linked_user_folders[@]}"; do
