@@ -19,4 +19,12 @@ std::string ReadHiddenLine(const std::string& prompt);
 // Everything on standard input, byte for byte.
 std::string ReadStandardInput();
 
+// Standard input and output carry bytes as they are (--serve's requests and replies): on Windows the
+// C runtime's text mode would otherwise turn "\r\n" into "\n" on input and "\n" into "\r\n" on output.
+void UseBinaryStandardStreams();
+
+// The bytes that writing |text| to standard output or error in text mode puts there: on Windows each
+// "\n" becomes "\r\n". What --serve sends back for a request is what a separate run would have written.
+std::string AsStandardStreamBytes(const std::string& text);
+
 #endif  // VEXOLT_CLI_CONSOLE_H_

@@ -55,3 +55,9 @@ std::string ReadHiddenLine(const std::string& prompt) {
 std::string ReadStandardInput() {
   return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 }
+
+void UseBinaryStandardStreams() {}
+
+std::string AsStandardStreamBytes(const std::string& text) {
+  return text;
+}

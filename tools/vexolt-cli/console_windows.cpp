@@ -82,3 +82,20 @@ std::string ReadStandardInput() {
   _setmode(_fileno(stdin), _O_BINARY);
   return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 }
+
+void UseBinaryStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+std::string AsStandardStreamBytes(const std::string& text) {
+  std::string written;
+  written.reserve(text.size());
+  for (const char character : text) {
+    if (character == '\n') {
+      written.push_back('\r');
+    }
+    written.push_back(character);
+  }
+  return written;
+}
