@@ -17,6 +17,7 @@
 
 #include "console.h"
 #include "exit_status.h"
+#include "help_formatter.h"
 #include "hex.h"
 #include "input_bytes.h"
 #include "json_stream.h"
@@ -100,6 +101,7 @@ std::optional<std::vector<uint8_t>> Exchange(const std::vector<uint8_t>& message
 int Run(const std::vector<std::string>& arguments, bool served) {
   CLI::App app(kDescription, kProgramName);
   app.footer(kFooter);
+  app.formatter(std::make_shared<HelpFormatter>(app));
   // Options are written the same everywhere; on Windows a path such as /certs/a.pfx stays a path.
   app.allow_windows_style_options(false);
   app.set_version_flag("--version", VersionText, "Print the program's version and the OpenSSL release it runs on");
