@@ -14,6 +14,7 @@ PYTHONPATH=build/<preset>/generated/shared_names, as ctest does.
 """
 
 import argparse
+import atexit
 import json
 import os
 import pty
@@ -23,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import time
 import types
 import unittest
 
@@ -240,17 +242,138 @@ def cli_path(path):
     return "Z:" + path.replace("/", "\\") if Config.windows else path
 
 
+class ServedCli:
+    """One `vexolt-cli --serve` that answers calls one after another, each as a run of its own would:
+    the same exit status, the same bytes on standard output and standard error. Started when first
+    asked, started again after it ended. Its standard error, which a request's own output does not go
+    to, is kept in a file; what it holds new after a call belongs to that call."""
+
+    def __init__(self):
+        self.process = None
+
+    def start(self):
+        self.directory = tempfile.mkdtemp(prefix="vexolt-serve-")
+        self.errors = tempfile.TemporaryFile()
+        self.errors_read = 0
+        self.process = subprocess.Popen(Config.command + ["--serve"], cwd=self.directory, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=self.errors, bufsize=0)
+        os.set_blocking(self.process.stdin.fileno(), False)
+
+    def new_errors(self):
+        self.errors.seek(self.errors_read)
+        data = self.errors.read()
+        self.errors_read += len(data)
+        return data
+
+    def call(self, arguments):
+        """A subprocess.CompletedProcess for the run of |arguments|; subprocess.TimeoutExpired, the
+        server ended, when no reply comes within Config.timeout. A server that ends during the call
+        gives its own exit status and what it printed, as a program of its own that crashed would."""
+        if self.process is None or self.process.poll() is not None:
+            self.stop()
+            self.start()
+        arguments = list(arguments)
+        command = self.process.args + arguments
+        request = ("%d\n" % len(arguments)).encode() + b"".join(
+            argument.encode().hex().encode() + b"\n" for argument in arguments)
+        deadline = time.monotonic() + Config.timeout
+        received = b""
+        while True:
+            reply = self.reply(received, command) if not request else None
+            if reply:
+                return reply
+            remaining = deadline - time.monotonic()
+            ready = select.select([self.process.stdout], [self.process.stdin] if request else [], [],
+                                  max(remaining, 0))
+            if not ready[0] and not ready[1]:
+                self.kill()
+                raise subprocess.TimeoutExpired(command, Config.timeout, received, self.new_errors())
+            if ready[1]:
+                try:
+                    request = request[os.write(self.process.stdin.fileno(), request):]
+                except BrokenPipeError:
+                    request = b""
+            if ready[0]:
+                chunk = os.read(self.process.stdout.fileno(), 1 << 16)
+                if not chunk:
+                    # The server ended: this call's outcome is its own, with whatever it printed.
+                    status = self.process.wait()
+                    result = subprocess.CompletedProcess(command, status, received, self.new_errors())
+                    self.stop()
+                    return result
+                received += chunk
+
+    def reply(self, received, command):
+        """The reply that |received| holds once it is whole, else None."""
+        header, newline, rest = received.partition(b"\n")
+        if not newline:
+            return None
+        fields = header.split(b" ")
+        if len(fields) != 3 or not all(field.isdigit() for field in fields):
+            self.kill()
+            raise RuntimeError("vexolt-cli --serve: a reply's header is not STATUS STDOUT-LENGTH STDERR-LENGTH: %r"
+                               % received[:200])
+        status, output_length, errors_length = (int(field) for field in fields)
+        if len(rest) < output_length + errors_length:
+            return None
+        if len(rest) > output_length + errors_length:
+            self.kill()
+            raise RuntimeError("vexolt-cli --serve: bytes beyond a reply: %r" % received[:200])
+        return subprocess.CompletedProcess(command, status, rest[:output_length],
+                                           rest[output_length:] + self.new_errors())
+
+    def kill(self):
+        self.process.kill()
+        self.process.wait()
+        self.stop()
+
+    def stop(self):
+        """Ends the server by the end of its input; its exit status says whether it saw a malformed
+        request."""
+        if self.process is None:
+            return
+        process, self.process = self.process, None
+        if process.poll() is None:
+            process.stdin.close()
+            try:
+                process.wait(timeout=Config.timeout)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        if process.returncode != 0:
+            print("vexolt-cli --serve ended with status %d: %s" % (process.returncode,
+                  self.new_errors().decode(errors="replace")), file=sys.stderr)
+        process.stdin.close()
+        process.stdout.close()
+        self.errors.close()
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+
+# The Windows build's calls that need no standard input, environment or working folder of their own go
+# to one served process: each start of a Windows program under Wine costs more than most calls. The
+# other builds start a process per call, which is cheap there and lets the sanitizers' leak check name
+# the call that leaked.
+SERVED = ServedCli()
+atexit.register(SERVED.stop)
+
+
 class CliTestCase(unittest.TestCase):
     def fresh_directory(self, prefix="cwd-"):
         return tempfile.mkdtemp(prefix=prefix, dir=WORK)
 
     def run_cli(self, arguments, cwd=None, stdin=b"", env=None, repeat=False):
+        """A call of the CLI: a process of its own in a fresh working folder unless |cwd| names one, or,
+        in the Windows build, for a call that names no folder, environment or input, the served process."""
         command = list(Config.command)
         if repeat and Config.repeat > 1:
             command += ["--repeat", str(Config.repeat)]
-        cwd = cwd or self.fresh_directory()
+        served = Config.windows and cwd is None and not stdin and env is None
+        if not served:
+            cwd = cwd or self.fresh_directory()
 
         def run():
+            if served:
+                return SERVED.call(command[len(Config.command):] + list(arguments))
             return subprocess.run(
                 command + list(arguments),
                 cwd=cwd,
@@ -727,6 +850,7 @@ def main():
     Config.openssl = os.path.abspath(options.openssl)
     program = unittest.main(argv=[sys.argv[0]] + rest, testRunner=unittest.TextTestRunner(
         resultclass=CountingResult, verbosity=2), exit=False)
+    SERVED.stop()
     skipped = len(program.result.skipped)
     print("%d passed, %d failed" % (CountingResult.passed, CountingResult.failed)
           + (" (%d skipped)" % skipped if skipped else ""))
