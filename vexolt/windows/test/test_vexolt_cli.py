@@ -286,8 +286,9 @@ class ServedCli:
             ready = select.select([self.process.stdout], [self.process.stdin] if request else [], [],
                                   max(remaining, 0))
             if not ready[0] and not ready[1]:
+                errors = self.new_errors()
                 self.kill()
-                raise subprocess.TimeoutExpired(command, Config.timeout, received, self.new_errors())
+                raise subprocess.TimeoutExpired(command, Config.timeout, received, errors)
             if ready[1]:
                 try:
                     request = request[os.write(self.process.stdin.fileno(), request):]
