@@ -103,10 +103,15 @@ class ServeTest(CliTestCase):
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
 
     def test_malformed_requests_end_the_server_with_a_message(self):
+        if Config.windows:
+            # One start of Wine per case; the reader is the same code in every build, and the sanitizers
+            # watch its bounds.
+            self.skipTest("checked natively and under the sanitizers")
         cases = [
             ("count not a number", b"x\n"),
             ("count with a sign", b"+1\n" + b"00\n"),
-            ("count past the bound", b"1025\n"),
+            # Past a bound, a request that would be whole otherwise.
+            ("count past the bound", b"1025\n" + b"00\n" * 1025),
             ("count of many digits", b"1" * 100000 + b"\n"),
             ("argument not hexadecimal", b"1\nzz\n"),
             ("odd count of digits", b"1\nabc\n"),
