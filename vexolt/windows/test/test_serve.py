@@ -84,6 +84,10 @@ class ServeTest(CliTestCase):
                     self.assertEqual((served.returncode, served.stdout, served.stderr),
                                      (alone.returncode, alone.stdout, alone.stderr))
             self.assertEqual(sorted(statuses), [0, 1, 2, 3], "the cases reach every kind of answer")
+            # Under the sanitizers the server's leak check runs as it ends.
+            status, errors = server.stop()
+            self.assertEqual(status, 0, errors)
+            self.assertNotIn(b"Sanitizer", errors, errors.decode(errors="replace"))
         finally:
             server.stop()
 

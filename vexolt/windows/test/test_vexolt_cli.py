@@ -329,10 +329,11 @@ class ServedCli:
         self.stop()
 
     def stop(self):
-        """Ends the server by the end of its input; its exit status says whether it saw a malformed
-        request."""
+        """Ends the server by the end of its input and gives its exit status and what it printed on
+        standard error since the last call (None when none runs); a status other than 0 is told on
+        standard error too."""
         if self.process is None:
-            return
+            return None
         process, self.process = self.process, None
         if process.poll() is None:
             process.stdin.close()
@@ -341,13 +342,15 @@ class ServedCli:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
+        errors = self.new_errors()
         if process.returncode != 0:
-            print("vexolt-cli --serve ended with status %d: %s" % (process.returncode,
-                  self.new_errors().decode(errors="replace")), file=sys.stderr)
+            print("vexolt-cli --serve ended with status %d: %s" % (process.returncode, errors.decode(errors="replace")),
+                  file=sys.stderr)
         process.stdin.close()
         process.stdout.close()
         self.errors.close()
         shutil.rmtree(self.directory, ignore_errors=True)
+        return process.returncode, errors
 
 
 # The Windows build's calls that need no standard input, environment or working folder of their own go
