@@ -61,3 +61,8 @@ void UseBinaryStandardStreams() {}
 std::string AsStandardStreamBytes(const std::string& text) {
   return text;
 }
+
+// The file system takes the bytes as they are.
+std::optional<std::filesystem::path> PathFromUtf8(const std::string& text) {
+  return std::filesystem::path(text);
+}

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -98,4 +99,12 @@ std::string AsStandardStreamBytes(const std::string& text) {
     written.push_back(character);
   }
   return written;
+}
+
+std::optional<std::filesystem::path> PathFromUtf8(const std::string& text) {
+  std::optional<std::wstring> wide = Utf16FromUtf8(text);
+  if (!wide) {
+    return std::nullopt;
+  }
+  return std::filesystem::path(std::move(*wide));
 }

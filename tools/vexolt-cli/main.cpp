@@ -46,10 +46,12 @@ constexpr char kFooter[] =
     "A usage or file problem: a message on standard error, exit status 1.\n"
     "With --message-hex: the reply's bytes as lowercase hex on one line (empty for an empty reply), exit status 0.\n"
     "With --serve (an aid for test harnesses): requests read from standard input, each answered as a separate run "
-    "with its arguments would be. A request: the count of arguments in decimal on a line, then each argument's UTF-8 "
+    "in its working folder with its arguments would be. A request: the working folder's UTF-8 bytes in hexadecimal on a "
+    "line (an empty line: the server's own), the count of arguments in decimal on a line, then each argument's UTF-8 "
     "bytes in hexadecimal on a line of its own. A reply: a line \"STATUS STDOUT-LENGTH STDERR-LENGTH\", then those "
-    "bytes of standard output and of standard error. A request that would read standard input is refused; the end "
-    "of input ends the server with status 0, a malformed request with status 1.";
+    "bytes of standard output and of standard error. A request that would read standard input, or whose folder "
+    "cannot be entered, is answered with a usage error; the end of input ends the server with status 0, a "
+    "malformed request with status 1.";
 
 // Support staff need both: the program's release, and the OpenSSL release it runs on (the library
 // loaded at run time, not the headers it was built with).

@@ -10,11 +10,14 @@
 // more than the call itself (a Windows program under Wine), the way the application's one process makes
 // many plugin calls.
 //
-// A request: a line with the count of arguments in decimal, then each argument's UTF-8 bytes in
-// hexadecimal on a line of its own (the program name is not sent). A reply: a line
-// "STATUS STDOUT-LENGTH STDERR-LENGTH", then that many bytes of standard output, then of standard error.
-// The end of input ends the server with status 0; a malformed request ends it with a message on standard
-// error and status 1.
+// A request: a line with the working folder's UTF-8 bytes in hexadecimal (an empty line: the server's
+// own folder), a line with the count of arguments in decimal, then each argument's UTF-8 bytes in
+// hexadecimal on a line of its own (the program name is not sent). The request runs in its folder, as a
+// separate run started there would, and the server returns to its own folder afterwards; a folder it
+// cannot enter is answered with status 1 and a message on standard error, and the server goes on. A
+// reply: a line "STATUS STDOUT-LENGTH STDERR-LENGTH", then that many bytes of standard output, then of
+// standard error. The end of input ends the server with status 0; a malformed request, or a request it
+// cannot return from to its own folder, ends it with a message on standard error and status 1.
 
 // One run of vexolt-cli: |arguments| as the command line gives them, the program name first; |served|
 // when standard input carries requests and may not be read.

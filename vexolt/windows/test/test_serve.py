@@ -49,9 +49,20 @@ def tearDownModule():
     shutil.rmtree(table.WORK, ignore_errors=True)
 
 
-def request(*arguments):
-    """A request's bytes as --serve reads them, written here independently of ServedCli."""
-    return b"%d\n" % len(arguments) + b"".join(argument.encode().hex().encode() + b"\n" for argument in arguments)
+def request(*arguments, folder=""):
+    """A request's bytes as --serve reads them, written here independently of ServedCli: run in |folder|
+    (as the CLI names it; empty: the server's own)."""
+    return (folder.encode().hex().encode() + b"\n" + b"%d\n" % len(arguments)
+            + b"".join(argument.encode().hex().encode() + b"\n" for argument in arguments))
+
+
+def contents(directory):
+    """Each file's name and bytes in |directory|."""
+    found = {}
+    for name in sorted(os.listdir(directory)):
+        with open(os.path.join(directory, name), "rb") as file:
+            found[name] = file.read()
+    return found
 
 
 class ServeTest(CliTestCase):
@@ -77,8 +88,7 @@ class ServeTest(CliTestCase):
         try:
             for label, arguments in cases:
                 with self.subTest(label):
-                    # A working folder given: a process of its own in every build.
-                    alone = self.run_cli(arguments, cwd=self.fresh_directory())
+                    alone = self.run_cli(arguments, fresh=True)
                     statuses.add(alone.returncode)
                     served = server.call(arguments)
                     self.assertEqual((served.returncode, served.stdout, served.stderr),
@@ -90,6 +100,57 @@ class ServeTest(CliTestCase):
             self.assertNotIn(b"Sanitizer", errors, errors.decode(errors="replace"))
         finally:
             server.stop()
+
+    def test_served_request_runs_in_its_working_folder(self):
+        password, wrong = cli_path(Made.password), cli_path(Made.wrong_password)
+        # A bundle named relative to the folder, which only the folder holds; the scratch file, which a
+        # refused bundle leaves behind in the working folder.
+        cases = [
+            ("relative bundle path", ["--password-file", password, "local.pfx"]),
+            ("relative bundle path, wrong password: the scratch file stays", ["--password-file", wrong, "local.pfx"]),
+            ("bundle named from the root, wrong password", ["--password-file", wrong, cli_path(Made.bundle)]),
+            ("relative bundle path that the folder lacks", ["--password-file", password, "other.pfx"]),
+        ]
+
+        def folder():
+            directory = self.fresh_directory(prefix="pasta \u00e7\u00e3 \u65e5-")
+            shutil.copyfile(Made.bundle, os.path.join(directory, "local.pfx"))
+            return directory
+
+        server = ServedCli()
+        try:
+            for label, arguments in cases:
+                with self.subTest(label):
+                    alone_folder, served_folder = folder(), folder()
+                    alone = self.run_cli(arguments, cwd=alone_folder, fresh=True)
+                    served = server.call(arguments, cwd=served_folder)
+                    self.assertEqual((served.returncode, served.stdout, served.stderr, contents(served_folder)),
+                                     (alone.returncode, alone.stdout, alone.stderr, contents(alone_folder)))
+                    # The next request names no folder: it runs in the server's own, which holds no
+                    # bundle, as a run in an empty folder does.
+                    empty = self.fresh_directory()
+                    alone = self.run_cli(arguments, cwd=empty, fresh=True)
+                    served = server.call(arguments)
+                    self.assertEqual((served.returncode, served.stdout, served.stderr),
+                                     (alone.returncode, alone.stdout, alone.stderr))
+                    self.assertEqual(contents(server.directory), contents(empty))
+                    for name in contents(empty):
+                        os.remove(os.path.join(server.directory, name))
+            status, errors = server.stop()
+            self.assertEqual(status, 0, errors)
+        finally:
+            server.stop()
+
+    def test_folder_that_cannot_be_entered_is_a_usage_error(self):
+        missing = cli_path(os.path.join(table.WORK, "missing folder \u00e7"))
+        result = self.serve(request("--version", folder=missing) + request("--version"))
+        self.assertEqual(result.returncode, 0, result)
+        replies = self.replies(result.stdout)
+        self.assertEqual([(status, output) for status, output, _ in replies[:1]], [(1, b"")])
+        self.assertIn(b"--serve", replies[0][2])
+        self.assertIn(missing.encode(), replies[0][2])
+        version = self.run_cli(["--version"], fresh=True)
+        self.assertEqual(replies[1:], [(version.returncode, version.stdout, version.stderr)])
 
     def test_requests_that_would_read_standard_input_are_refused(self):
         result = self.serve(request("--password-stdin", cli_path(Made.bundle)) + request("--version")
@@ -112,17 +173,21 @@ class ServeTest(CliTestCase):
             # watch its bounds.
             self.skipTest("checked natively and under the sanitizers")
         cases = [
-            ("count not a number", b"x\n"),
-            ("count with a sign", b"+1\n" + b"00\n"),
+            ("folder not hexadecimal", b"zz\n0\n"),
+            ("folder past the bound", b"00" * ((1 << 20) + 1) + b"\n0\n"),
+            ("input ends inside a folder", b"00"),
+            ("input ends after a folder", b"\n"),
+            ("count not a number", b"\nx\n"),
+            ("count with a sign", b"\n+1\n" + b"00\n"),
             # Past a bound, a request that would be whole otherwise.
-            ("count past the bound", b"1025\n" + b"00\n" * 1025),
-            ("count of many digits", b"1" * 100000 + b"\n"),
-            ("argument not hexadecimal", b"1\nzz\n"),
-            ("odd count of digits", b"1\nabc\n"),
-            ("argument past the bound", b"1\n" + b"00" * ((1 << 20) + 1) + b"\n"),
-            ("arguments past the request's bound", b"5\n" + (b"00" * (1 << 20) + b"\n") * 5),
-            ("input ends inside a request", b"2\n" + "--version".encode().hex().encode() + b"\n"),
-            ("input ends inside a count", b"1"),
+            ("count past the bound", b"\n1025\n" + b"00\n" * 1025),
+            ("count of many digits", b"\n" + b"1" * 100000 + b"\n"),
+            ("argument not hexadecimal", b"\n1\nzz\n"),
+            ("odd count of digits", b"\n1\nabc\n"),
+            ("argument past the bound", b"\n1\n" + b"00" * ((1 << 20) + 1) + b"\n"),
+            ("arguments past the request's bound", b"\n5\n" + (b"00" * (1 << 20) + b"\n") * 5),
+            ("input ends inside a request", b"\n2\n" + "--version".encode().hex().encode() + b"\n"),
+            ("input ends inside a count", b"\n1"),
         ]
         for label, data in cases:
             with self.subTest(label):

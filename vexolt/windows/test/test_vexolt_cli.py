@@ -243,8 +243,9 @@ def cli_path(path):
 
 
 class ServedCli:
-    """One `vexolt-cli --serve` that answers calls one after another, each as a run of its own would:
-    the same exit status, the same bytes on standard output and standard error. Started when first
+    """One `vexolt-cli --serve` that answers calls one after another, each as a run of its own in the
+    call's working folder would: the same exit status, the same bytes on standard output and standard
+    error. Started when first
     asked, started again after it ended. Its standard error, which a request's own output does not go
     to, is kept in a file; what it holds new after a call belongs to that call."""
 
@@ -265,8 +266,9 @@ class ServedCli:
         self.errors_read += len(data)
         return data
 
-    def call(self, arguments):
-        """A subprocess.CompletedProcess for the run of |arguments|; subprocess.TimeoutExpired, the
+    def call(self, arguments, cwd=None):
+        """A subprocess.CompletedProcess for the run of |arguments| in |cwd| (None: the server's own
+        folder, a fresh one); subprocess.TimeoutExpired, the
         server ended, when no reply comes within Config.timeout. A server that ends during the call
         gives its own exit status and what it printed, as a program of its own that crashed would."""
         if self.process is None or self.process.poll() is not None:
@@ -274,7 +276,8 @@ class ServedCli:
             self.start()
         arguments = list(arguments)
         command = self.process.args + arguments
-        request = ("%d\n" % len(arguments)).encode() + b"".join(
+        folder = cli_path(cwd).encode().hex().encode() if cwd is not None else b""
+        request = folder + ("\n%d\n" % len(arguments)).encode() + b"".join(
             argument.encode().hex().encode() + b"\n" for argument in arguments)
         deadline = time.monotonic() + Config.timeout
         received = b""
@@ -353,8 +356,9 @@ class ServedCli:
         return process.returncode, errors
 
 
-# The Windows build's calls that need no standard input, environment or working folder of their own go
-# to one served process: each start of a Windows program under Wine costs more than most calls. The
+# The Windows build's calls that need no standard input or environment of their own go to one served
+# process, which runs each in the call's working folder: each start of a Windows program under Wine costs
+# more than most calls. The
 # other builds start a process per call, which is cheap there and lets the sanitizers' leak check name
 # the call that leaked.
 SERVED = ServedCli()
@@ -365,19 +369,19 @@ class CliTestCase(unittest.TestCase):
     def fresh_directory(self, prefix="cwd-"):
         return tempfile.mkdtemp(prefix=prefix, dir=WORK)
 
-    def run_cli(self, arguments, cwd=None, stdin=b"", env=None, repeat=False):
-        """A call of the CLI: a process of its own in a fresh working folder unless |cwd| names one, or,
-        in the Windows build, for a call that names no folder, environment or input, the served process."""
+    def run_cli(self, arguments, cwd=None, stdin=b"", env=None, repeat=False, fresh=False):
+        """A call of the CLI in |cwd|, or in a fresh working folder: a process of its own, or, in the
+        Windows build, for a call that gives no environment or input and is not |fresh|, the served
+        process."""
         command = list(Config.command)
         if repeat and Config.repeat > 1:
             command += ["--repeat", str(Config.repeat)]
-        served = Config.windows and cwd is None and not stdin and env is None
-        if not served:
-            cwd = cwd or self.fresh_directory()
+        served = Config.windows and not stdin and env is None and not fresh
+        cwd = cwd or self.fresh_directory()
 
         def run():
             if served:
-                return SERVED.call(command[len(Config.command):] + list(arguments))
+                return SERVED.call(command[len(Config.command):] + list(arguments), cwd=cwd)
             return subprocess.run(
                 command + list(arguments),
                 cwd=cwd,
@@ -402,12 +406,12 @@ class CliTestCase(unittest.TestCase):
         os.close(handle)
         return path
 
-    def get_certificate(self, bundle_path, password, cwd=None, env=None, method=None):
+    def get_certificate(self, bundle_path, password, cwd=None, env=None, method=None, fresh=False):
         """(exit status, printed JSON) of one call."""
         arguments = ["--password-file", cli_path(self.password_file(password))]
         if method is not None:
             arguments += ["--method", method]
-        result = self.run_cli(arguments + [cli_path(bundle_path)], cwd=cwd, env=env, repeat=True)
+        result = self.run_cli(arguments + [cli_path(bundle_path)], cwd=cwd, env=env, repeat=True, fresh=fresh)
         lines = result.stdout.decode().splitlines()
         self.assertEqual(len(lines), 1, result)
         return result.returncode, json.loads(lines[0])
@@ -585,9 +589,10 @@ class ScratchFileTest(CliTestCase):
 
     def test_working_directory_with_non_ascii_characters(self):
         directory = self.fresh_directory(prefix="pasta \u00e7\u00e3\u00e9 \u65e5\u672c-")
-        self.assert_fields(self.get_certificate(Bundles.rsa.path, b"secret", cwd=directory), Bundles.rsa)
+        # The folder's name is the subject: a process started there, not a request that names it.
+        self.assert_fields(self.get_certificate(Bundles.rsa.path, b"secret", cwd=directory, fresh=True), Bundles.rsa)
         self.assert_no_scratch(directory)
-        self.assert_error(self.get_certificate(Bundles.rsa.path, b"nope", cwd=directory), BAD_PASSWORD)
+        self.assert_error(self.get_certificate(Bundles.rsa.path, b"nope", cwd=directory, fresh=True), BAD_PASSWORD)
         self.assert_scratch(directory, Bundles.rsa.data)
 
     def test_bundle_path_from_the_root_with_forward_slashes(self):
@@ -621,7 +626,9 @@ class ScratchFileTest(CliTestCase):
     def test_working_directory_that_cannot_take_a_file(self):
         directory = self.fresh_directory()
         with immutable(self, directory):
-            self.assert_error(self.get_certificate(Bundles.rsa.path, b"secret", cwd=directory), UNREADABLE_FILE)
+            # The folder itself is the subject: a process started in it, as the application is.
+            self.assert_error(self.get_certificate(Bundles.rsa.path, b"secret", cwd=directory, fresh=True),
+                              UNREADABLE_FILE)
         self.assert_no_scratch(directory)
 
 
