@@ -55,3 +55,14 @@ std::string ReadHiddenLine(const std::string& prompt) {
 std::string ReadStandardInput() {
   return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 }
+
+void UseBinaryStandardStreams() {}
+
+std::string AsStandardStreamBytes(const std::string& text) {
+  return text;
+}
+
+// The file system takes the bytes as they are.
+std::optional<std::filesystem::path> PathFromUtf8(const std::string& text) {
+  return std::filesystem::path(text);
+}

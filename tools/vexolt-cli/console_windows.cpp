@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -81,4 +82,29 @@ std::string ReadHiddenLine(const std::string& prompt) {
 std::string ReadStandardInput() {
   _setmode(_fileno(stdin), _O_BINARY);
   return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+}
+
+void UseBinaryStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+std::string AsStandardStreamBytes(const std::string& text) {
+  std::string written;
+  written.reserve(text.size());
+  for (const char character : text) {
+    if (character == '\n') {
+      written.push_back('\r');
+    }
+    written.push_back(character);
+  }
+  return written;
+}
+
+std::optional<std::filesystem::path> PathFromUtf8(const std::string& text) {
+  std::optional<std::wstring> wide = Utf16FromUtf8(text);
+  if (!wide) {
+    return std::nullopt;
+  }
+  return std::filesystem::path(std::move(*wide));
 }

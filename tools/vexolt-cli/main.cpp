@@ -17,11 +17,13 @@
 
 #include "console.h"
 #include "exit_status.h"
+#include "help_formatter.h"
 #include "hex.h"
 #include "input_bytes.h"
 #include "json_stream.h"
 #include "certificate_call.h"
 #include "plugin_session.h"
+#include "serve.h"
 #include "store_options.h"
 
 namespace {
@@ -42,7 +44,14 @@ constexpr char kFooter[] =
     "  {\"error\": {\"code\": ..., \"message\": ..., \"details\": ...}}  exit status 2\n"
     "  {\"notImplemented\": true}                             exit status 3\n"
     "A usage or file problem: a message on standard error, exit status 1.\n"
-    "With --message-hex: the reply's bytes as lowercase hex on one line (empty for an empty reply), exit status 0.";
+    "With --message-hex: the reply's bytes as lowercase hex on one line (empty for an empty reply), exit status 0.\n"
+    "With --serve (an aid for test harnesses): requests read from standard input, each answered as a separate run "
+    "in its working folder with its arguments would be. A request: the working folder's UTF-8 bytes in hexadecimal on a "
+    "line (an empty line: the server's own), the count of arguments in decimal on a line, then each argument's UTF-8 "
+    "bytes in hexadecimal on a line of its own. A reply: a line \"STATUS STDOUT-LENGTH STDERR-LENGTH\", then those "
+    "bytes of standard output and of standard error. A request that would read standard input, or whose folder "
+    "cannot be entered, is answered with a usage error; the end of input ends the server with status 0, a "
+    "malformed request with status 1.";
 
 // Support staff need both: the program's release, and the OpenSSL release it runs on (the library
 // loaded at run time, not the headers it was built with).
@@ -58,6 +67,7 @@ struct Options {
   unsigned repeat = 1;
   std::string message_hex;
   std::string bundle;
+  bool serve = false;
 };
 
 int UsageProblem(const std::string& message) {
@@ -88,11 +98,12 @@ std::optional<std::vector<uint8_t>> Exchange(const std::vector<uint8_t>& message
   return std::move(replies.front());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// One run of the program: a command line's, or a request that --serve answers (|served|), whose
+// standard input carries the requests.
+int Run(const std::vector<std::string>& arguments, bool served) {
   CLI::App app(kDescription, kProgramName);
   app.footer(kFooter);
+  app.formatter(std::make_shared<HelpFormatter>(app));
   // Options are written the same everywhere; on Windows a path such as /certs/a.pfx stays a path.
   app.allow_windows_style_options(false);
   app.set_version_flag("--version", VersionText, "Print the program's version and the OpenSSL release it runs on");
@@ -121,8 +132,10 @@ int main(int argc, char** argv) {
   message_hex->excludes(bundle, password_file, password_stdin, method);
   StoreOptions store_options;
   AddStoreOptions(app, store_options);
+  CLI::Option* serve = app.add_flag("--serve", options.serve,
+                                    "Answer requests read from standard input, one after another, each as a separate "
+                                    "run with its arguments would (see below)");
 
-  const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
   std::vector<const char*> argument_texts;
   for (const std::string& argument : arguments) {
     argument_texts.push_back(argument.c_str());
@@ -131,6 +144,17 @@ int main(int argc, char** argv) {
     app.parse(static_cast<int>(argument_texts.size()), argument_texts.data());
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? kExitResult : kExitUsageOrFile;
+  }
+  if (options.serve) {
+    if (served) {
+      return UsageProblem("--serve cannot be a request to --serve");
+    }
+    for (const CLI::Option* other : app.get_options()) {
+      if (other != serve && other->count() > 0) {
+        return UsageProblem("--serve takes no other option; its requests carry them");
+      }
+    }
+    return Serve(Run);
   }
   if (StoreRequestGiven(store_options)) {
     return RunStoreRequest(store_options, options.repeat, Exchange);
@@ -164,8 +188,15 @@ int main(int argc, char** argv) {
     }
     password = WithoutLineEnd(*file_bytes);
   } else if (options.password_stdin) {
+    if (served) {
+      return UsageProblem("--password-stdin cannot be a request to --serve: standard input carries the requests");
+    }
     password = WithoutLineEnd(ReadStandardInput());
   } else if (StandardInputIsTerminal()) {
+    if (served) {
+      return UsageProblem("a request to --serve from a terminal needs --password-file: the password would be read "
+                          "from the terminal");
+    }
     password = ReadHiddenLine("Password: ");
   }
 
@@ -186,4 +217,10 @@ int main(int argc, char** argv) {
   }
   std::cout << std::endl;
   return ExitStatusFor(answer.kind());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return Run(Utf8Arguments(argc, argv), false);
 }

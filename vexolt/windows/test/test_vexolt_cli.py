@@ -14,6 +14,7 @@ PYTHONPATH=build/<preset>/generated/shared_names, as ctest does.
 """
 
 import argparse
+import atexit
 import json
 import os
 import pty
@@ -23,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import time
 import types
 import unittest
 
@@ -240,17 +242,146 @@ def cli_path(path):
     return "Z:" + path.replace("/", "\\") if Config.windows else path
 
 
+class ServedCli:
+    """One `vexolt-cli --serve` that answers calls one after another, each as a run of its own in the
+    call's working folder would: the same exit status, the same bytes on standard output and standard
+    error. Started when first
+    asked, started again after it ended. Its standard error, which a request's own output does not go
+    to, is kept in a file; what it holds new after a call belongs to that call."""
+
+    def __init__(self):
+        self.process = None
+
+    def start(self):
+        self.directory = tempfile.mkdtemp(prefix="vexolt-serve-")
+        self.errors = tempfile.TemporaryFile()
+        self.errors_read = 0
+        self.process = subprocess.Popen(Config.command + ["--serve"], cwd=self.directory, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=self.errors, bufsize=0)
+        os.set_blocking(self.process.stdin.fileno(), False)
+
+    def new_errors(self):
+        self.errors.seek(self.errors_read)
+        data = self.errors.read()
+        self.errors_read += len(data)
+        return data
+
+    def call(self, arguments, cwd=None):
+        """A subprocess.CompletedProcess for the run of |arguments| in |cwd| (None: the server's own
+        folder, a fresh one); subprocess.TimeoutExpired, the
+        server ended, when no reply comes within Config.timeout. A server that ends during the call
+        gives its own exit status and what it printed, as a program of its own that crashed would."""
+        if self.process is None or self.process.poll() is not None:
+            self.stop()
+            self.start()
+        arguments = list(arguments)
+        command = self.process.args + arguments
+        folder = cli_path(cwd).encode().hex().encode() if cwd is not None else b""
+        request = folder + ("\n%d\n" % len(arguments)).encode() + b"".join(
+            argument.encode().hex().encode() + b"\n" for argument in arguments)
+        deadline = time.monotonic() + Config.timeout
+        received = b""
+        while True:
+            reply = self.reply(received, command) if not request else None
+            if reply:
+                return reply
+            remaining = deadline - time.monotonic()
+            ready = select.select([self.process.stdout], [self.process.stdin] if request else [], [],
+                                  max(remaining, 0))
+            if not ready[0] and not ready[1]:
+                errors = self.new_errors()
+                self.kill()
+                raise subprocess.TimeoutExpired(command, Config.timeout, received, errors)
+            if ready[1]:
+                try:
+                    request = request[os.write(self.process.stdin.fileno(), request):]
+                except BrokenPipeError:
+                    request = b""
+            if ready[0]:
+                chunk = os.read(self.process.stdout.fileno(), 1 << 16)
+                if not chunk:
+                    # The server ended: this call's outcome is its own, with whatever it printed.
+                    status = self.process.wait()
+                    result = subprocess.CompletedProcess(command, status, received, self.new_errors())
+                    self.stop()
+                    return result
+                received += chunk
+
+    def reply(self, received, command):
+        """The reply that |received| holds once it is whole, else None."""
+        header, newline, rest = received.partition(b"\n")
+        if not newline:
+            return None
+        fields = header.split(b" ")
+        if len(fields) != 3 or not all(field.isdigit() for field in fields):
+            self.kill()
+            raise RuntimeError("vexolt-cli --serve: a reply's header is not STATUS STDOUT-LENGTH STDERR-LENGTH: %r"
+                               % received[:200])
+        status, output_length, errors_length = (int(field) for field in fields)
+        if len(rest) < output_length + errors_length:
+            return None
+        if len(rest) > output_length + errors_length:
+            self.kill()
+            raise RuntimeError("vexolt-cli --serve: bytes beyond a reply: %r" % received[:200])
+        return subprocess.CompletedProcess(command, status, rest[:output_length],
+                                           rest[output_length:] + self.new_errors())
+
+    def kill(self):
+        self.process.kill()
+        self.process.wait()
+        self.stop()
+
+    def stop(self):
+        """Ends the server by the end of its input and gives its exit status and what it printed on
+        standard error since the last call (None when none runs); a status other than 0 is told on
+        standard error too."""
+        if self.process is None:
+            return None
+        process, self.process = self.process, None
+        if process.poll() is None:
+            process.stdin.close()
+            try:
+                process.wait(timeout=Config.timeout)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        errors = self.new_errors()
+        if process.returncode != 0:
+            print("vexolt-cli --serve ended with status %d: %s" % (process.returncode, errors.decode(errors="replace")),
+                  file=sys.stderr)
+        process.stdin.close()
+        process.stdout.close()
+        self.errors.close()
+        shutil.rmtree(self.directory, ignore_errors=True)
+        return process.returncode, errors
+
+
+# The Windows build's calls that need no standard input or environment of their own go to one served
+# process, which runs each in the call's working folder: each start of a Windows program under Wine costs
+# more than most calls. The
+# other builds start a process per call, which is cheap there and lets the sanitizers' leak check name
+# the call that leaked.
+SERVED = ServedCli()
+atexit.register(SERVED.stop)
+
+
 class CliTestCase(unittest.TestCase):
     def fresh_directory(self, prefix="cwd-"):
         return tempfile.mkdtemp(prefix=prefix, dir=WORK)
 
-    def run_cli(self, arguments, cwd=None, stdin=b"", env=None, repeat=False):
+    def run_cli(self, arguments, cwd=None, stdin=b"", env=None, repeat=False, fresh=False):
+        """A call of the CLI in |cwd|, or in a fresh working folder: a process of its own, or, in the
+        Windows build, for a call that gives no environment or input and is not |fresh|, the served
+        process."""
         command = list(Config.command)
         if repeat and Config.repeat > 1:
             command += ["--repeat", str(Config.repeat)]
+        served = Config.windows and not stdin and env is None and not fresh
         cwd = cwd or self.fresh_directory()
 
         def run():
+            if served:
+                return SERVED.call(command[len(Config.command):] + list(arguments), cwd=cwd)
             return subprocess.run(
                 command + list(arguments),
                 cwd=cwd,
@@ -275,12 +406,12 @@ class CliTestCase(unittest.TestCase):
         os.close(handle)
         return path
 
-    def get_certificate(self, bundle_path, password, cwd=None, env=None, method=None):
+    def get_certificate(self, bundle_path, password, cwd=None, env=None, method=None, fresh=False):
         """(exit status, printed JSON) of one call."""
         arguments = ["--password-file", cli_path(self.password_file(password))]
         if method is not None:
             arguments += ["--method", method]
-        result = self.run_cli(arguments + [cli_path(bundle_path)], cwd=cwd, env=env, repeat=True)
+        result = self.run_cli(arguments + [cli_path(bundle_path)], cwd=cwd, env=env, repeat=True, fresh=fresh)
         lines = result.stdout.decode().splitlines()
         self.assertEqual(len(lines), 1, result)
         return result.returncode, json.loads(lines[0])
@@ -458,9 +589,10 @@ class ScratchFileTest(CliTestCase):
 
     def test_working_directory_with_non_ascii_characters(self):
         directory = self.fresh_directory(prefix="pasta \u00e7\u00e3\u00e9 \u65e5\u672c-")
-        self.assert_fields(self.get_certificate(Bundles.rsa.path, b"secret", cwd=directory), Bundles.rsa)
+        # The folder's name is the subject: a process started there, not a request that names it.
+        self.assert_fields(self.get_certificate(Bundles.rsa.path, b"secret", cwd=directory, fresh=True), Bundles.rsa)
         self.assert_no_scratch(directory)
-        self.assert_error(self.get_certificate(Bundles.rsa.path, b"nope", cwd=directory), BAD_PASSWORD)
+        self.assert_error(self.get_certificate(Bundles.rsa.path, b"nope", cwd=directory, fresh=True), BAD_PASSWORD)
         self.assert_scratch(directory, Bundles.rsa.data)
 
     def test_bundle_path_from_the_root_with_forward_slashes(self):
@@ -494,7 +626,9 @@ class ScratchFileTest(CliTestCase):
     def test_working_directory_that_cannot_take_a_file(self):
         directory = self.fresh_directory()
         with immutable(self, directory):
-            self.assert_error(self.get_certificate(Bundles.rsa.path, b"secret", cwd=directory), UNREADABLE_FILE)
+            # The folder itself is the subject: a process started in it, as the application is.
+            self.assert_error(self.get_certificate(Bundles.rsa.path, b"secret", cwd=directory, fresh=True),
+                              UNREADABLE_FILE)
         self.assert_no_scratch(directory)
 
 
@@ -727,6 +861,7 @@ def main():
     Config.openssl = os.path.abspath(options.openssl)
     program = unittest.main(argv=[sys.argv[0]] + rest, testRunner=unittest.TextTestRunner(
         resultclass=CountingResult, verbosity=2), exit=False)
+    SERVED.stop()
     skipped = len(program.result.skipped)
     print("%d passed, %d failed" % (CountingResult.passed, CountingResult.failed)
           + (" (%d skipped)" % skipped if skipped else ""))
