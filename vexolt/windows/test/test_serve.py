@@ -208,12 +208,7 @@ class ServeTest(CliTestCase):
             return subprocess.run(Config.command + ["--serve", *options], input=data, capture_output=True,
                                   cwd=self.fresh_directory(), timeout=Config.timeout)
 
-        result = run()
-        # As CliTestCase.run_cli: a program that Wine did not start is tried once more.
-        if Config.windows and result.returncode == 1 and not result.stdout and not result.stderr:
-            result = run()
-        self.assertNotIn(b"Sanitizer", result.stderr, result.stderr.decode(errors="replace"))
-        return result
+        return self.checked(run)
 
     def replies(self, data):
         """(status, standard output, standard error) of each reply in |data|, read independently of
