@@ -245,9 +245,9 @@ def cli_path(path):
 class ServedCli:
     """One `vexolt-cli --serve` that answers calls one after another, each as a run of its own in the
     call's working folder would: the same exit status, the same bytes on standard output and standard
-    error. Started when first
-    asked, started again after it ended. Its standard error, which a request's own output does not go
-    to, is kept in a file; what it holds new after a call belongs to that call."""
+    error. Started when first asked, started again after it ended. Its standard error, which a
+    request's own output does not go to, is kept in a file; what it holds new after a call belongs to
+    that call."""
 
     def __init__(self):
         self.process = None
@@ -268,9 +268,9 @@ class ServedCli:
 
     def call(self, arguments, cwd=None):
         """A subprocess.CompletedProcess for the run of |arguments| in |cwd| (None: the server's own
-        folder, a fresh one); subprocess.TimeoutExpired, the
-        server ended, when no reply comes within Config.timeout. A server that ends during the call
-        gives its own exit status and what it printed, as a program of its own that crashed would."""
+        folder, a fresh one); subprocess.TimeoutExpired, the server ended, when no reply comes within
+        Config.timeout. A server that ends during the call gives its own exit status and what it
+        printed, as a program of its own that crashed would."""
         if self.process is None or self.process.poll() is not None:
             self.stop()
             self.start()
@@ -357,10 +357,9 @@ class ServedCli:
 
 
 # The Windows build's calls that need no standard input or environment of their own go to one served
-# process, which runs each in the call's working folder: each start of a Windows program under Wine costs
-# more than most calls. The
-# other builds start a process per call, which is cheap there and lets the sanitizers' leak check name
-# the call that leaked.
+# process, which runs each in the call's working folder: each start of a Windows program under Wine
+# costs more than most calls. The other builds start a process per call, which is cheap there and lets
+# the sanitizers' leak check name the call that leaked.
 SERVED = ServedCli()
 atexit.register(SERVED.stop)
 
@@ -373,17 +372,15 @@ class CliTestCase(unittest.TestCase):
         """A call of the CLI in |cwd|, or in a fresh working folder: a process of its own, or, in the
         Windows build, for a call that gives no environment or input and is not |fresh|, the served
         process."""
-        command = list(Config.command)
-        if repeat and Config.repeat > 1:
-            command += ["--repeat", str(Config.repeat)]
+        arguments = (["--repeat", str(Config.repeat)] if repeat and Config.repeat > 1 else []) + list(arguments)
         served = Config.windows and not stdin and env is None and not fresh
         cwd = cwd or self.fresh_directory()
 
         def run():
             if served:
-                return SERVED.call(command[len(Config.command):] + list(arguments), cwd=cwd)
+                return SERVED.call(arguments, cwd=cwd)
             return subprocess.run(
-                command + list(arguments),
+                Config.command + arguments,
                 cwd=cwd,
                 input=stdin,
                 stdin=None if stdin is not None else subprocess.DEVNULL,
